@@ -1,0 +1,123 @@
+#include "toolkit/adapter.h"
+
+#include "console/console.h"
+#include "console/machine.h"
+
+namespace toolkit {
+
+namespace {
+
+constexpr uint8_t kVideoInterrupt = 0x10;
+constexpr uint8_t kEquipmentInterrupt = 0x11;
+
+// What each role looks like on a monochrome screen: only reverse video,
+// bright and normal exist there.
+constexpr std::array<uint8_t, kColorRoles> kMonoAttributes = {
+    0x70, 0x70, 0x0F, 0x0F, 0x07, 0x07, 0x70, 0x07, 0x70, 0x70, 0x07,
+};
+
+// The kind for each active display combination code that the BIOS can give;
+// codes not listed are taken for a CGA.
+AdapterKind KindOfDisplayCombination(uint8_t code) {
+    switch (code) {
+        case 0x00: return 0;
+        case 0x01: return 1;
+        case 0x02: return 2;
+        case 0x04: return 4;
+        case 0x05: return 3;
+        case 0x07: return 5;
+        case 0x08: return 6;
+        case 0x0A: return 8;
+        case 0x0B: return 7;
+        case 0x0C: return 8;
+        default: return 2;
+    }
+}
+
+bool IsColorKind(AdapterKind kind) { return kind == 2 || kind == 4 || kind == 6 || kind == 8; }
+
+}  // namespace
+
+// Before start-up the table is empty and roles render in monochrome; the
+// segment is the colour screen, which is where the PC starts.
+std::array<ColorPair, kColorRoles> ColorRoleTable{};
+bool ColorMode = false;
+uint16_t VideoSegment = console::kColorSegment;
+
+AdapterKind DetectAdapter() {
+    // Newer BIOSes (VGA, MCGA) know the display combination service.
+    console::Registers combination;
+    combination.ax = 0x1A00;
+    console::CallBios(kVideoInterrupt, combination);
+    if (combination.AL() == 0x1A) return KindOfDisplayCombination(combination.BL());
+
+    // An EGA BIOS answers the information call by changing BX.
+    console::Registers ega;
+    ega.ax = 0x1200;
+    ega.bx = 0x0010;
+    console::CallBios(kVideoInterrupt, ega);
+    if (ega.bx != 0x0010) return ega.BH() == 0 ? 4 : 3;
+
+    // Older machines only say which video mode they start in.
+    console::Registers equipment;
+    console::CallBios(kEquipmentInterrupt, equipment);
+    const int initial_mode = (equipment.AL() >> 4) & 0x03;
+    return initial_mode == 0x03 ? 1 : 2;
+}
+
+void InitVideo() {
+    const AdapterKind kind = DetectAdapter();
+    if (IsColorKind(kind)) {
+        ColorMode = true;
+        VideoSegment = console::kColorSegment;
+        console::SetTextMode(3);
+    } else {
+        ColorMode = false;
+        VideoSegment = console::kMonochromeSegment;
+        console::SetTextMode(2);
+    }
+}
+
+void SetColorRole(ColorRole role) {
+    if (!ColorMode) {
+        MonoAttribute(role);
+        return;
+    }
+    // No screen asks for a role outside the table; the attribute stays as it was.
+    if (role < 0 || role >= kColorRoles) return;
+    console::SetForeground(ColorRoleTable[role].Foreground);
+    console::SetBackground(ColorRoleTable[role].Background);
+}
+
+void MonoAttribute(ColorRole role) {
+    if (role < 0 || role >= kColorRoles) return;
+    console::TextAttribute() = kMonoAttributes[role];
+}
+
+void PickColor(int color_foreground, int mono_foreground) {
+    console::SetForeground(ColorMode ? color_foreground : mono_foreground);
+}
+
+std::array<ColorPair, kColorRoles> StandardColorRoles() {
+    return {{
+        {0, 15},   // input fields
+        {4, 15},
+        {15, 0},   // the board
+        {12, 0},   // visitors' score
+        {10, 0},   // home score
+        {7, 1},    // names and sensitivity dialogs
+        {7, 4},
+        {7, 0},    // bars, prompt, digit being edited
+        {0, 2},    // notices
+        {15, 4},   // help sheets
+        {14, 0},   // period marker
+    }};
+}
+
+void ResetDisplaySettings() {
+    ColorRoleTable = {};
+    ColorMode = false;
+    VideoSegment = console::kColorSegment;
+}
+
+}  // namespace toolkit
