@@ -1,0 +1,159 @@
+#include "scoreboard/program.h"
+
+#include <string>
+
+#include "console/console.h"
+#include "scoreboard/board.h"
+#include "scoreboard/buzzer.h"
+#include "scoreboard/clock_editor.h"
+#include "scoreboard/game_clock.h"
+#include "scoreboard/help_and_names.h"
+#include "scoreboard/scoreboard_state.h"
+#include "scoreboard/scoring.h"
+#include "scoreboard/sensitivity.h"
+#include "scoreboard/title_panel.h"
+#include "toolkit/adapter.h"
+#include "toolkit/key_poll.h"
+#include "toolkit/screen_image.h"
+#include "toolkit/windows.h"
+
+namespace scoreboard {
+
+namespace {
+
+// Scan codes of the main loop's function keys.
+constexpr uint8_t kF1 = 59;
+constexpr uint8_t kF2 = 60;
+constexpr uint8_t kF3 = 61;
+constexpr uint8_t kF4 = 62;
+constexpr uint8_t kF5 = 63;
+
+// Character codes of its other keys.
+constexpr uint8_t kCtrlC = 3;
+constexpr uint8_t kCtrlH = 8;  // also Backspace
+constexpr uint8_t kEnter = 13;  // also Ctrl-M
+constexpr uint8_t kCtrlQ = 17;
+constexpr uint8_t kCtrlR = 18;
+constexpr uint8_t kCtrlV = 22;
+
+// Each switch shows its notice over the board for half a second and puts the
+// board back byte for byte; keys typed meanwhile wait for the passes that follow.
+void ToggleCountDirection() {
+    toolkit::SaveScreen(toolkit::BoardImage);
+    if (State.CountUp) {
+        State.CountUp = false;
+        toolkit::ShowNotice("Clock will count DOWN");
+    } else {
+        State.CountUp = true;
+        toolkit::ShowNotice("Clock will count UP");
+    }
+    console::WaitMs(500);
+    toolkit::RestoreScreen(toolkit::BoardImage);
+}
+
+void ToggleBuzzer() {
+    toolkit::SaveScreen(toolkit::BoardImage);
+    if (State.BuzzerOn) {
+        State.BuzzerOn = false;
+        toolkit::ShowNotice("Buzzer Sound Off");
+    } else {
+        State.BuzzerOn = true;
+        toolkit::ShowNotice("Buzzer Sound On");
+    }
+    console::WaitMs(500);
+    toolkit::RestoreScreen(toolkit::BoardImage);
+}
+
+void ActOnExtendedKey(uint8_t scan_code) {
+    switch (scan_code) {
+        case kF1: ShowHelpSheet(); break;
+        case kF2: EditClock(); break;
+        case kF3: CustomizeNames(); break;
+        case kF4: ToggleCountDirection(); break;
+        case kF5: AdjustSensitivity(); break;
+        default: break;  // Alt keys, F6 to F12, the cursor keys: nothing
+    }
+}
+
+void ActOnCharacterKey(uint8_t command) {
+    switch (command) {
+        case 'B': SoundBuzzer(); break;
+        case 'P': NextPeriod(); break;
+        case 'S': ToggleBuzzer(); break;
+        case kCtrlR: DrawBoard(); break;
+        case kCtrlQ: State.QuitRequested = true; break;
+        case kCtrlC: ResetClock(); break;
+        case kCtrlH:
+            State.HomeScore = -1;
+            ChangeScore(kHomeUnits, State.HomeScore, true);
+            break;
+        case kCtrlV:
+            State.VisitorScore = -1;
+            ChangeScore(kVisitorUnits, State.VisitorScore, true);
+            break;
+        case '+':
+        case kEnter: RunClock(); break;
+        default: break;  // no sound, no message
+    }
+}
+
+}  // namespace
+
+int RunProgram() {
+    // The console services stand ready once the PC is installed beneath us.
+    State.SavedAttribute = console::TextAttribute();
+    ConfigureDisplay();
+    ShowTitlePanel(true, kProgramTitle);
+    RunScoreboard();
+    // The panel takes the board's place and stays on the screen after the end.
+    ShowTitlePanel(false, kProgramTitle);
+    console::TextAttribute() = State.SavedAttribute;
+    return 0;
+}
+
+void ConfigureDisplay() {
+    toolkit::ColorRoleTable = toolkit::StandardColorRoles();
+    toolkit::InitVideo();
+    // Only the rendering changes: the text mode and video segment stay as
+    // InitVideo chose them.
+    const std::string first = console::ProgramArgument(1);
+    if (first == "M" || first == "m") toolkit::ColorMode = false;
+}
+
+// The loop never blocks: each pass polls, reads the time when no key is
+// waiting so the scoring hold-off keeps counting, acts on a key if there is
+// one and ends with the scoring test on the latest shift state.
+void RunScoreboard() {
+    State.CountUp = false;
+    State.BuzzerOn = true;
+    State.ClockRunning = false;
+    State.QuitRequested = false;
+    State.HomeName = "HOME";
+    State.VisitorName = "VISITORS";
+    State.HomeScore = 0;
+    State.VisitorScore = 0;
+    State.Tenths = 0;
+    State.Period = 0;
+    State.ScoreHoldOff = 0;
+
+    toolkit::CursorOff();
+    DrawBoard();
+
+    while (!State.QuitRequested) {
+        if (!toolkit::PollKey(State.Key)) {
+            ReadClock();
+        } else if (State.Key.Extended) {
+            // The dialogs entered from here rely on Key.Ch holding the scan
+            // code (59 to 63), never Enter or Esc, so that they read a key.
+            State.Key.Ch = State.Key.ScanCode;
+            ActOnExtendedKey(State.Key.ScanCode);
+        } else {
+            ActOnCharacterKey(console::UpperCaseChar(State.Key.Ch));
+        }
+        ApplyScoringKeys();
+    }
+
+    toolkit::CursorOn();
+}
+
+}  // namespace scoreboard
