@@ -1,0 +1,118 @@
+#include "command_line.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace app {
+
+namespace {
+
+bool ParseInt(std::string_view text, int low, int high, int& value) {
+    if (text.empty() || text.size() > 6) return false;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc{} && end == text.data() + text.size() && value >= low && value <= high;
+}
+
+// HH:MM:SS.hh, exactly two digits each.
+std::optional<std::chrono::nanoseconds> ParseClock(std::string_view text) {
+    if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return std::nullopt;
+    int hour = 0, minute = 0, second = 0, hundredths = 0;
+    if (!ParseInt(text.substr(0, 2), 0, 23, hour) || !ParseInt(text.substr(3, 2), 0, 59, minute) ||
+        !ParseInt(text.substr(6, 2), 0, 59, second) || !ParseInt(text.substr(9, 2), 0, 99, hundredths)) {
+        return std::nullopt;
+    }
+    using namespace std::chrono;
+    return hours(hour) + minutes(minute) + seconds(second) + milliseconds(hundredths * 10);
+}
+
+ParsedCommandLine Error(std::string message) { return {std::nullopt, std::move(message)}; }
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine result;
+    bool options_done = false;
+    for (const std::string& argument : arguments) {
+        std::string_view word = argument;
+        if (options_done || word.substr(0, 2) != "--") {
+            result.program_arguments.push_back(argument);
+            continue;
+        }
+        if (word == "--") {
+            options_done = true;
+            continue;
+        }
+        size_t equals = word.find('=');
+        std::string_view name = word.substr(0, equals);
+        std::optional<std::string_view> value;
+        if (equals != std::string_view::npos) value = word.substr(equals + 1);
+        auto flag = [&](bool& target) -> bool {
+            if (value) return false;
+            target = true;
+            return true;
+        };
+        if (name == "--frontend") {
+            if (value == "auto") result.frontend = Frontend::Auto;
+            else if (value == "window") result.frontend = Frontend::Window;
+            else if (value == "terminal") result.frontend = Frontend::Terminal;
+            else if (value == "headless") result.frontend = Frontend::Headless;
+            else return Error("scoreboard: bad option '" + argument + "': --frontend takes auto, window, terminal or headless");
+        } else if (name == "--adapter") {
+            auto preset = value ? console::AdapterPreset(*value) : std::nullopt;
+            if (!preset) {
+                return Error("scoreboard: bad option '" + argument + "': --adapter takes " +
+                             std::string(console::AdapterPresetNames()));
+            }
+            result.adapter = *preset;
+            result.adapter_name = std::string(*value);
+        } else if (name == "--display") {
+            if (!value || !ParseInt(*value, 0, 63, result.display)) {
+                return Error("scoreboard: bad option '" + argument + "': --display takes a screen number 0..63, as --display=N");
+            }
+        } else if (name == "--clock") {
+            auto clock = value ? ParseClock(*value) : std::nullopt;
+            if (!clock) {
+                return Error("scoreboard: bad option '" + argument + "': --clock takes a time of day HH:MM:SS.hh, as --clock=12:00:00.00");
+            }
+            result.clock = clock;
+        } else if (name == "--fullscreen") {
+            if (!flag(result.fullscreen)) return Error("scoreboard: bad option '" + argument + "': --fullscreen takes no value");
+        } else if (name == "--mute") {
+            if (!flag(result.mute)) return Error("scoreboard: bad option '" + argument + "': --mute takes no value");
+        } else if (name == "--help") {
+            if (!flag(result.help)) return Error("scoreboard: bad option '" + argument + "': --help takes no value");
+        } else if (name == "--version") {
+            if (!flag(result.version)) return Error("scoreboard: bad option '" + argument + "': --version takes no value");
+        } else {
+            return Error("scoreboard: unknown option '" + argument +
+                         "': the options are --frontend=, --adapter=, --fullscreen, --display=, --mute, --clock=, --help, --version and --");
+        }
+    }
+    return {result, {}};
+}
+
+std::string HelpText() {
+    return "Usage: scoreboard [--frontend=auto|window|terminal|headless] [--adapter=NAME]\n"
+           "                  [--fullscreen] [--display=N] [--mute] [--clock=HH:MM:SS.hh]\n"
+           "                  [--help] [--version] [--] [ARGUMENT...]\n"
+           "\n"
+           "A full-screen electronic scoreboard. The argument M (or m) shows every colour\n"
+           "in its monochrome form.\n"
+           "\n"
+           "  --frontend=F   auto (default): the window where a display opens, else the\n"
+           "                 terminal; window; terminal; headless: the test bench, which\n"
+           "                 reads a script on standard input in virtual time\n"
+           "  --adapter=A    the display adapter the PC reports: vga (default), vga-mono,\n"
+           "                 mcga, mcga-mono, ega, ega-mono, cga, mda, none\n"
+           "  --fullscreen   start the window full screen (F11 or Alt+Enter toggles it)\n"
+           "  --display=N    open the window on screen N (0 is the first)\n"
+           "  --mute         no sound from the speaker\n"
+           "  --clock=T      the bench's time of day at start (default 12:00:00.00)\n"
+           "  --help         this text\n"
+           "  --version      the version\n"
+           "  --             what follows is the program's own command line\n"
+           "\n"
+           "Keys: F1 shows the help sheet on the board. Ctrl-Q quits.\n";
+}
+
+}  // namespace app

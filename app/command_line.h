@@ -1,0 +1,38 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/adapter_config.h"
+
+namespace app {
+
+enum class Frontend { Auto, Window, Terminal, Headless };
+
+// The platform's options, taken off the command line before the program
+// sees the rest of it.
+struct CommandLine {
+    Frontend frontend = Frontend::Auto;
+    std::string adapter_name = "vga";
+    console::AdapterConfig adapter = *console::AdapterPreset("vga");
+    bool fullscreen = false;
+    int display = 0;
+    bool mute = false;
+    std::optional<std::chrono::nanoseconds> clock;  // --clock, time since midnight
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> program_arguments;
+};
+
+struct ParsedCommandLine {
+    std::optional<CommandLine> command_line;
+    std::string error;  // one line naming the bad option and the accepted values
+};
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+std::string HelpText();
+
+}  // namespace app

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace console {
+
+// One keystroke as the BIOS keyboard buffer holds it: the character code and
+// the IBM PC/AT scan code (US layout). Extended keys have character 0.
+struct Keystroke {
+    uint8_t ch = 0;
+    uint8_t scan = 0;
+    friend bool operator==(const Keystroke&, const Keystroke&) = default;
+};
+
+// The modifier a key was pressed with, as far as it changes the BIOS code.
+enum class KeyModifier { None, Shift, Ctrl, Alt };
+
+// The keys other than characters and function keys.
+enum class NamedKey {
+    Enter, Esc, Backspace, Tab, Space,
+    Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del,
+};
+
+// A character typed as such: printable ASCII gets its US-layout scan code;
+// any other code page 437 character arrives as if typed on the numeric pad
+// with Alt, scan code 0. Code 0 and controls have no keystroke.
+std::optional<Keystroke> CharacterKey(uint8_t cp437);
+
+// A letter a..z or A..Z pressed with Ctrl (code 1..26) or Alt (code 0);
+// with None or Shift the plain character.
+std::optional<Keystroke> LetterKey(char letter, KeyModifier modifier);
+
+// A digit 0..9 with Alt gives 0 and scan 120..129; otherwise the character.
+std::optional<Keystroke> DigitKey(char digit, KeyModifier modifier);
+
+// F1..F12, alone or with one modifier.
+std::optional<Keystroke> FunctionKey(int number, KeyModifier modifier);
+
+// Enter, Esc, the cursor and editing keys, alone or with one modifier.
+Keystroke EditingKey(NamedKey key, KeyModifier modifier);
+
+// The BIOS's Ctrl-Break keystroke (0, 0); the host also raises the break flag.
+constexpr Keystroke kCtrlBreakKeystroke{0, 0};
+
+// The bench's key names: a printable ASCII character, Space, Enter, Esc,
+// Backspace, Tab, F1..F12, the cursor keys, Ctrl-A..Ctrl-Z, Alt-A..Alt-Z,
+// Shift-/Ctrl-/Alt-F1..F12 and raw:CH:SCAN. Ctrl-Break is not a keystroke
+// and is handled by the caller.
+std::optional<Keystroke> KeyByName(std::string_view name);
+
+}  // namespace console

@@ -1,0 +1,48 @@
+#include "keyboard.h"
+
+namespace console {
+
+bool Keyboard::Push(Keystroke key) {
+    if (count_ == kCapacity) return false;
+    ring_[static_cast<size_t>((head_ + count_) % kCapacity)] = key;
+    ++count_;
+    ++changes_;
+    return true;
+}
+
+std::optional<Keystroke> Keyboard::Peek() const {
+    if (count_ == 0) return std::nullopt;
+    return ring_[static_cast<size_t>(head_)];
+}
+
+std::optional<Keystroke> Keyboard::Take() {
+    if (count_ == 0) return std::nullopt;
+    Keystroke key = ring_[static_cast<size_t>(head_)];
+    head_ = (head_ + 1) % kCapacity;
+    --count_;
+    ++changes_;
+    return key;
+}
+
+void Keyboard::Clear() {
+    if (count_ != 0) ++changes_;
+    head_ = 0;
+    count_ = 0;
+}
+
+void Keyboard::SetShiftFlags(uint8_t flags) {
+    if (flags != shift_flags_) ++changes_;
+    shift_flags_ = flags;
+}
+
+void Keyboard::SetShiftBits(uint8_t bits, bool on) {
+    SetShiftFlags(on ? static_cast<uint8_t>(shift_flags_ | bits)
+                     : static_cast<uint8_t>(shift_flags_ & ~bits));
+}
+
+void Keyboard::RaiseCtrlBreak() {
+    ctrl_break_ = true;
+    ++changes_;
+}
+
+}  // namespace console

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "key_codes.h"
+
+namespace console {
+
+// Bits of the BIOS shift-state byte.
+namespace shift_bit {
+constexpr uint8_t kRightShift = 0x01;
+constexpr uint8_t kLeftShift = 0x02;
+constexpr uint8_t kCtrl = 0x04;
+constexpr uint8_t kAlt = 0x08;
+constexpr uint8_t kScrollLock = 0x10;
+constexpr uint8_t kNumLock = 0x20;
+constexpr uint8_t kCapsLock = 0x40;
+constexpr uint8_t kInsert = 0x80;
+}  // namespace shift_bit
+
+// The BIOS keyboard: a ring of keystrokes, the shift-state byte and the
+// Ctrl-Break flag. Hosts write into it; the BIOS services read from it.
+class Keyboard {
+public:
+    // A PC's BIOS keeps 15 keystrokes; we keep more so that a paste or a
+    // bench line of keys is not cut short. A full buffer drops the new key.
+    static constexpr int kCapacity = 32;
+
+    // Adds a keystroke at the end; false when the buffer is full.
+    bool Push(Keystroke key);
+    bool Empty() const { return count_ == 0; }
+    int Count() const { return count_; }
+    // The first keystroke, left in the buffer.
+    std::optional<Keystroke> Peek() const;
+    // Takes the first keystroke out of the buffer.
+    std::optional<Keystroke> Take();
+    void Clear();
+
+    uint8_t ShiftFlags() const { return shift_flags_; }
+    void SetShiftFlags(uint8_t flags);
+    void SetShiftBits(uint8_t bits, bool on);
+
+    // Raised by the host when the user presses Ctrl-Break (or closes the
+    // window); the console acts on it at its next key read or console write.
+    void RaiseCtrlBreak();
+    bool CtrlBreakRaised() const { return ctrl_break_; }
+    void ClearCtrlBreak() { ctrl_break_ = false; }
+
+    // Grows with every change anything outside the program could see or
+    // cause; the emulated PC's idle rule compares it between polls.
+    uint64_t Changes() const { return changes_; }
+
+private:
+    std::array<Keystroke, kCapacity> ring_{};
+    int head_ = 0;
+    int count_ = 0;
+    uint8_t shift_flags_ = 0;
+    bool ctrl_break_ = false;
+    uint64_t changes_ = 0;
+};
+
+}  // namespace console

@@ -1,0 +1,318 @@
+#include "machine.h"
+
+#include <algorithm>
+
+#include "ctrl_break.h"
+
+namespace console {
+
+namespace {
+
+Machine* current_machine = nullptr;
+
+// Polls in a row with no change and no new tick before the PC takes the
+// program for idle. A loop of this program settles within two passes of a
+// few polls each; the margin keeps a pass's private bookkeeping (a key taken
+// in one pass and acted on in the next) from ever being cut short.
+constexpr int kQuietPollsBeforeIdle = 64;
+
+// As good as forever: the deadline of a wait for a key alone.
+constexpr std::chrono::nanoseconds kNoDeadline = std::chrono::hours(24 * 365);
+
+constexpr uint8_t kTimerHzDivisorLowestHz = 19;  // 1193182 / 19 still fits 16 bits
+constexpr uint8_t kCursorHiddenBit = 0x20;
+
+}  // namespace
+
+Machine& ThePc() { return *current_machine; }
+
+MachineScope::MachineScope(Machine& machine) : previous_(current_machine) {
+    current_machine = &machine;
+}
+
+MachineScope::~MachineScope() { current_machine = previous_; }
+
+void CallBios(uint8_t interrupt, Registers& registers) { ThePc().CallBios(interrupt, registers); }
+
+Machine::Machine(Host& host, Options options)
+    : host_(host), options_(std::move(options)), clock_(options_.start_of_day) {
+    // The screen as DOS leaves it: blanks in light grey on black, the cursor
+    // at the top left with the adapter's default shape.
+    for (auto* memory : {&mono_memory_, &color_memory_}) {
+        for (size_t i = 0; i < memory->size(); i += 2) {
+            (*memory)[i] = ' ';
+            (*memory)[i + 1] = 0x07;
+        }
+    }
+    video_mode_ = options_.adapter.monochrome_display ? 7 : 3;
+    cursor_start_ = options_.adapter.monochrome_display ? 12 : 6;
+    cursor_end_ = options_.adapter.monochrome_display ? 13 : 7;
+    // The console's attribute starts as that of the cell under the cursor.
+    crt_.start_attribute = static_cast<uint8_t>(VideoBytes(DisplaySegment())[1] & 0x7F);
+    crt_.text_attribute = crt_.start_attribute;
+    for (size_t i = 0; i < options_.arguments.size(); ++i) {
+        crt_.command_tail += ' ';
+        crt_.command_tail += options_.arguments[i];
+    }
+}
+
+// --- BIOS ---
+
+void Machine::CallBios(uint8_t interrupt, Registers& registers) {
+    CountCall();
+    switch (interrupt) {
+    case 0x10: VideoBios(registers); break;
+    case 0x11:
+        // Bit 0: a diskette drive; bits 4-5: the initial video mode.
+        registers.ax = static_cast<uint16_t>(0x0001 | (options_.adapter.equipment_video_mode & 0x03) << 4);
+        break;
+    case 0x16: KeyboardBios(registers); break;
+    default: break;
+    }
+}
+
+void Machine::VideoBios(Registers& registers) {
+    switch (registers.AH()) {
+    case 0x00: SetVideoMode(registers.AL() & 0x7F); break;
+    case 0x01:
+        if (cursor_start_ != registers.CH() || cursor_end_ != registers.CL()) {
+            cursor_start_ = registers.CH();
+            cursor_end_ = registers.CL();
+            ++generation_;
+        }
+        NoteOutput();
+        break;
+    case 0x02:
+        if (registers.BH() == 0) SetCursorPosition(registers.DL(), registers.DH());
+        break;
+    case 0x03:
+        registers.SetDH(static_cast<uint8_t>(cursor_row_));
+        registers.SetDL(static_cast<uint8_t>(cursor_column_));
+        registers.SetCH(cursor_start_);
+        registers.SetCL(cursor_end_);
+        break;
+    case 0x08: {
+        const uint8_t* cells = VideoBytes(DisplaySegment());
+        size_t at = static_cast<size_t>((cursor_row_ * TextScreen::kColumns + cursor_column_) * 2);
+        registers.SetAL(cells[at]);
+        registers.SetAH(cells[at + 1]);
+        break;
+    }
+    case 0x0F:
+        registers.SetAL(video_mode_);
+        registers.SetAH(TextScreen::kColumns);
+        registers.SetBH(0);
+        break;
+    case 0x12:
+        if (registers.BL() == 0x10 && options_.adapter.ega_information) {
+            registers.SetBH(options_.adapter.ega_monitor);
+            registers.SetBL(0x03);  // 256 KiB of display memory
+            registers.cx = 0x0009;  // feature bits 0, switches for an enhanced colour display
+        }
+        break;
+    case 0x1A:
+        if (registers.AL() == 0x00 && options_.adapter.display_combination) {
+            registers.SetAL(0x1A);
+            registers.SetBL(options_.adapter.display_combination_code);
+            registers.SetBH(0x00);
+        }
+        break;
+    default: break;
+    }
+}
+
+void Machine::KeyboardBios(Registers& registers) {
+    switch (registers.AH()) {
+    case 0x00:
+    case 0x10: ReadKeyBlocking(registers); break;
+    case 0x01:
+    case 0x11: {
+        PollPoint();
+        CheckCtrlBreak();
+        auto key = keyboard_.Peek();
+        registers.zero_flag = !key.has_value();
+        if (key) registers.ax = Registers::Word(key->scan, key->ch);
+        break;
+    }
+    case 0x02:
+    case 0x12:
+        PollPoint();
+        registers.SetAL(keyboard_.ShiftFlags());
+        break;
+    default: break;
+    }
+}
+
+void Machine::ReadKeyBlocking(Registers& registers) {
+    for (;;) {
+        CheckCtrlBreak();
+        host_.PumpInput(keyboard_);
+        if (auto key = keyboard_.Take()) {
+            registers.ax = Registers::Word(key->scan, key->ch);
+            return;
+        }
+        WaitInHost(host_.Now() + kNoDeadline);
+    }
+}
+
+// --- memory and ports ---
+
+uint8_t* Machine::VideoBytes(uint16_t segment) {
+    return segment == kMonochromeSegment ? mono_memory_.data() : color_memory_.data();
+}
+
+uint8_t Machine::ReadByte(FarPointer pointer, uint32_t index) {
+    uint32_t offset = pointer.offset + index;
+    if (pointer.segment == kMonochromeSegment || pointer.segment == kColorSegment) {
+        CountCall();
+        if (tracing_ && pointer.segment == kColorSegment) {
+            trace_.push_back({false, retrace_.AccessIsSafe(), !interrupts_enabled_});
+            retrace_.NoteAccess();
+        }
+        // Past the screen's 4000 bytes the adapter's memory reads as blank.
+        return offset < TextScreen::kBytes ? VideoBytes(pointer.segment)[offset] : 0;
+    }
+    return pointer.bytes[offset];
+}
+
+void Machine::WriteByte(FarPointer pointer, uint32_t index, uint8_t value) {
+    uint32_t offset = pointer.offset + index;
+    if (pointer.segment == kMonochromeSegment || pointer.segment == kColorSegment) {
+        CountCall();
+        if (tracing_ && pointer.segment == kColorSegment) {
+            trace_.push_back({true, retrace_.AccessIsSafe(), !interrupts_enabled_});
+            retrace_.NoteAccess();
+        }
+        if (offset >= TextScreen::kBytes) return;
+        uint8_t& cell = VideoBytes(pointer.segment)[offset];
+        if (cell != value) {
+            cell = value;
+            if (pointer.segment == DisplaySegment()) ++generation_;
+        }
+        ++changes_;
+        return;
+    }
+    pointer.bytes[offset] = value;
+}
+
+uint8_t Machine::InPort(uint16_t port) {
+    CountCall();
+    if (port == kStatusPort) return retrace_.Read();
+    return 0xFF;
+}
+
+// --- the display ---
+
+uint16_t Machine::DisplaySegment() const {
+    return options_.adapter.monochrome_display ? kMonochromeSegment : kColorSegment;
+}
+
+TextScreen Machine::Screen() const {
+    TextScreen screen;
+    screen.cells = options_.adapter.monochrome_display ? mono_memory_.data() : color_memory_.data();
+    screen.cursor_column = cursor_column_;
+    screen.cursor_row = cursor_row_;
+    screen.cursor_start = cursor_start_;
+    screen.cursor_end = cursor_end_;
+    screen.cursor_visible = (cursor_start_ & kCursorHiddenBit) == 0;
+    screen.monochrome = options_.adapter.monochrome_display;
+    screen.generation = generation_;
+    return screen;
+}
+
+void Machine::PresentIfChanged() {
+    if (presented_ == generation_) return;
+    presented_ = generation_;
+    host_.Present(Screen());
+}
+
+void Machine::SetVideoMode(uint8_t mode) {
+    video_mode_ = mode;
+    uint8_t* cells = VideoBytes(DisplaySegment());
+    for (int i = 0; i < TextScreen::kBytes; i += 2) {
+        cells[i] = ' ';
+        cells[i + 1] = 0x07;
+    }
+    cursor_start_ = options_.adapter.monochrome_display ? 12 : 6;
+    cursor_end_ = options_.adapter.monochrome_display ? 13 : 7;
+    SetCursorPosition(0, 0);
+    ++generation_;
+    NoteOutput();
+}
+
+void Machine::SetCursorPosition(int column, int row) {
+    column = std::clamp(column, 0, TextScreen::kColumns - 1);
+    row = std::clamp(row, 0, TextScreen::kRows - 1);
+    if (column != cursor_column_ || row != cursor_row_) {
+        cursor_column_ = column;
+        cursor_row_ = row;
+        ++generation_;
+    }
+    NoteOutput();
+}
+
+void Machine::NoteOutput() { ++changes_; }
+
+// --- time ---
+
+DosClock::TimeOfDay Machine::TimeOfDay() {
+    PollPoint();
+    return clock_.AtTick(CurrentTick());
+}
+
+// --- speaker ---
+
+void Machine::ToneOn(int hz) {
+    if (hz < kTimerHzDivisorLowestHz) return;
+    ToneEvent event;
+    event.time = host_.Now();
+    event.on = true;
+    event.asked_hz = hz;
+    event.divisor = static_cast<uint16_t>(std::max<int>(1, static_cast<int>(DosClock::kTimerHz) / hz));
+    NoteOutput();
+    host_.Speaker(event);
+}
+
+void Machine::ToneOff() {
+    ToneEvent event;
+    event.time = host_.Now();
+    event.on = false;
+    NoteOutput();
+    host_.Speaker(event);
+}
+
+// --- waiting ---
+
+void Machine::PollPoint() {
+    CountCall();
+    host_.PumpInput(keyboard_);
+    uint64_t tick = CurrentTick();
+    uint64_t changes = ChangeCount();
+    if (tick == last_poll_tick_ && changes == last_poll_changes_) {
+        if (++quiet_polls_ >= kQuietPollsBeforeIdle) {
+            quiet_polls_ = 0;
+            WaitInHost(DosClock::TickStart(tick + 1));
+            tick = CurrentTick();
+            changes = ChangeCount();
+        }
+    } else {
+        quiet_polls_ = 0;
+    }
+    last_poll_tick_ = tick;
+    last_poll_changes_ = changes;
+}
+
+void Machine::WaitInHost(std::chrono::nanoseconds deadline) {
+    PresentIfChanged();
+    calls_since_wait_ = 0;
+    host_.WaitForInput(deadline);
+    host_.PumpInput(keyboard_);
+}
+
+void Machine::CountCall() {
+    if (options_.runaway_limit != 0 && ++calls_since_wait_ > options_.runaway_limit) {
+        throw NeverIdle{calls_since_wait_ - 1};
+    }
+}
+
+}  // namespace console

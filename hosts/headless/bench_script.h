@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "console/key_codes.h"
+
+namespace hosts {
+
+// One command of a bench script.
+struct BenchKeys {
+    // The keystrokes in order; a Ctrl-Break stands as nullopt.
+    std::vector<std::optional<console::Keystroke>> keys;
+};
+struct BenchShift {
+    bool hold = true;  // hold sets the bits, release clears them
+    uint8_t bits = 0;
+};
+struct BenchWait {
+    int64_t ms = 0;
+};
+enum class BenchQuery { Screen, Attrs, Cursor, Sound, Time };
+struct BenchCell {
+    int column = 1;
+    int row = 1;
+};
+struct BenchSkip {};
+
+using BenchCommand = std::variant<BenchSkip, BenchKeys, BenchShift, BenchWait, BenchQuery, BenchCell>;
+
+struct BenchParse {
+    std::optional<BenchCommand> command;
+    std::string error;  // what is wrong, when command is empty
+};
+
+// The longest wait one command may ask for: a day of virtual time.
+inline constexpr int64_t kLongestWaitMs = 86'400'000;
+// The longest script line the bench reads.
+inline constexpr size_t kLongestLine = 4096;
+
+// Parses one line (without its line break).
+BenchParse ParseBenchLine(std::string_view line);
+
+// Reads a script a line at a time; a line longer than kLongestLine is an
+// error of its own rather than a huge allocation.
+class BenchScriptReader {
+public:
+    explicit BenchScriptReader(std::istream& in) : in_(in) {}
+    // False at the end of the script. Sets too_long for an overlong line
+    // (its rest is skipped).
+    bool NextLine(std::string& line, bool& too_long);
+    int LineNumber() const { return line_number_; }
+
+private:
+    std::istream& in_;
+    int line_number_ = 0;
+};
+
+}  // namespace hosts

@@ -1,0 +1,196 @@
+#include "headless_host.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "console/cp437.h"
+#include "console/keyboard.h"
+
+namespace hosts {
+
+namespace {
+// What the queries read before the PC has shown anything.
+const std::array<uint8_t, console::TextScreen::kBytes> kNothingShown{};
+}  // namespace
+
+HeadlessHost::HeadlessHost(std::istream& script, std::ostream& out, std::ostream& err,
+                           std::chrono::nanoseconds start_of_day)
+    : reader_(script), out_(out), err_(err), clock_(start_of_day) {
+    screen_.cells = kNothingShown.data();
+}
+
+void HeadlessHost::EndScript(int exit_code) {
+    done_ = true;
+    exit_code_ = exit_code;
+    out_.flush();
+    throw console::ProgramTermination{exit_code};
+}
+
+bool HeadlessHost::NextCommand(BenchCommand& command) {
+    std::string line;
+    bool too_long = false;
+    while (reader_.NextLine(line, too_long)) {
+        if (too_long) {
+            err_ << "line " << reader_.LineNumber() << ": longer than " << kLongestLine << " bytes\n";
+            done_ = true;
+            exit_code_ = kBadLineExitCode;
+            return false;
+        }
+        BenchParse parse = ParseBenchLine(line);
+        if (!parse.command) {
+            err_ << "line " << reader_.LineNumber() << ": " << parse.error << "\n";
+            done_ = true;
+            exit_code_ = kBadLineExitCode;
+            return false;
+        }
+        if (std::holds_alternative<BenchSkip>(*parse.command)) continue;
+        command = *parse.command;
+        return true;
+    }
+    done_ = true;
+    exit_code_ = program_ended_ ? exit_code_ : kScriptEndedExitCode;
+    return false;
+}
+
+void HeadlessHost::WaitForInput(std::chrono::nanoseconds deadline) {
+    if (!pending_.empty()) return;
+    for (;;) {
+        if (waiting_) {
+            if (deadline < wait_until_) {
+                if (deadline > now_) now_ = deadline;
+                return;
+            }
+            now_ = wait_until_;
+            waiting_ = false;
+        }
+        BenchCommand command;
+        if (!NextCommand(command)) EndScript(exit_code_);
+        if (auto* keys = std::get_if<BenchKeys>(&command)) {
+            for (const auto& key : keys->keys) {
+                if (key) {
+                    pending_.push_back({Pending::Kind::Key, *key, 0, false});
+                } else {
+                    pending_.push_back({Pending::Kind::CtrlBreak, {}, 0, false});
+                }
+            }
+            if (!pending_.empty()) return;
+        } else if (auto* shift = std::get_if<BenchShift>(&command)) {
+            pending_.push_back({Pending::Kind::Shift, {}, shift->bits, shift->hold});
+            return;
+        } else if (auto* wait = std::get_if<BenchWait>(&command)) {
+            if (wait->ms > 0) {
+                waiting_ = true;
+                wait_until_ = now_ + std::chrono::milliseconds(wait->ms);
+            }
+        } else if (auto* query = std::get_if<BenchQuery>(&command)) {
+            Answer(*query);
+        } else if (auto* cell = std::get_if<BenchCell>(&command)) {
+            AnswerCell(*cell);
+        }
+    }
+}
+
+void HeadlessHost::PumpInput(console::Keyboard& keyboard) {
+    while (!pending_.empty()) {
+        const Pending& input = pending_.front();
+        switch (input.kind) {
+        case Pending::Kind::Key: keyboard.Push(input.key); break;
+        case Pending::Kind::CtrlBreak:
+            keyboard.Push(console::kCtrlBreakKeystroke);
+            keyboard.RaiseCtrlBreak();
+            break;
+        case Pending::Kind::Shift: keyboard.SetShiftBits(input.bits, input.hold); break;
+        }
+        pending_.pop_front();
+    }
+}
+
+int HeadlessHost::Finish(int exit_code) {
+    program_ended_ = true;
+    exit_code_ = exit_code;
+    pending_.clear();
+    if (done_) return exit_code_;
+    BenchCommand command;
+    while (NextCommand(command)) {
+        if (auto* wait = std::get_if<BenchWait>(&command)) {
+            now_ += std::chrono::milliseconds(wait->ms);
+        } else if (auto* query = std::get_if<BenchQuery>(&command)) {
+            Answer(*query);
+        } else if (auto* cell = std::get_if<BenchCell>(&command)) {
+            AnswerCell(*cell);
+        }
+        // Keys and shift changes reach nothing once the program has ended.
+    }
+    out_.flush();
+    return exit_code_;
+}
+
+void HeadlessHost::Answer(BenchQuery query) {
+    using console::TextScreen;
+    char buffer[64];
+    switch (query) {
+    case BenchQuery::Screen: {
+        std::string text;
+        for (int row = 0; row < TextScreen::kRows; ++row) {
+            for (int column = 0; column < TextScreen::kColumns; ++column) {
+                console::AppendUtf8(text, screen_.Char(column, row));
+            }
+            text += '\n';
+        }
+        out_ << text;
+        break;
+    }
+    case BenchQuery::Attrs: {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        std::string text;
+        for (int row = 0; row < TextScreen::kRows; ++row) {
+            for (int column = 0; column < TextScreen::kColumns; ++column) {
+                uint8_t attribute = screen_.Attr(column, row);
+                text += kHex[attribute >> 4];
+                text += kHex[attribute & 0x0F];
+            }
+            text += '\n';
+        }
+        out_ << text;
+        break;
+    }
+    case BenchQuery::Cursor:
+        std::snprintf(buffer, sizeof buffer, "%d %d %s %d %d\n", screen_.cursor_column + 1,
+                      screen_.cursor_row + 1, screen_.cursor_visible ? "shown" : "hidden",
+                      screen_.cursor_start, screen_.cursor_end);
+        out_ << buffer;
+        break;
+    case BenchQuery::Sound:
+        for (const auto& tone : tones_) {
+            auto micros = std::chrono::duration_cast<std::chrono::microseconds>(tone.time).count();
+            if (tone.on) {
+                std::snprintf(buffer, sizeof buffer, "%lld.%03lld on %d\n", static_cast<long long>(micros / 1000),
+                              static_cast<long long>(micros % 1000), tone.asked_hz);
+            } else {
+                std::snprintf(buffer, sizeof buffer, "%lld.%03lld off\n", static_cast<long long>(micros / 1000),
+                              static_cast<long long>(micros % 1000));
+            }
+            out_ << buffer;
+        }
+        tones_.clear();
+        out_ << "end\n";
+        break;
+    case BenchQuery::Time: {
+        auto time = clock_.AtTick(console::DosClock::TickAt(now_));
+        std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u.%02u\n", time.hour, time.minute, time.second,
+                      time.hundredths);
+        out_ << buffer;
+        break;
+    }
+    }
+}
+
+void HeadlessHost::AnswerCell(const BenchCell& cell) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%u %02X\n", screen_.Char(cell.column - 1, cell.row - 1),
+                  screen_.Attr(cell.column - 1, cell.row - 1));
+    out_ << buffer;
+}
+
+}  // namespace hosts

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace hosts {
+
+// The platform options that reach a host from the command line.
+struct HostOptions {
+    bool mute = false;        // --mute: no sound from the speaker
+    bool fullscreen = false;  // --fullscreen (window host)
+    int display = 0;          // --display=N (window host)
+};
+
+}  // namespace hosts

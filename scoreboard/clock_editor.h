@@ -1,0 +1,8 @@
+#pragma once
+
+namespace scoreboard {
+
+void EditClock();
+void ShowClockEditHelp();
+
+}  // namespace scoreboard

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace scoreboard {
+
+void ShowHelpSheet();
+void CustomizeNames();
+
+}  // namespace scoreboard

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace scoreboard {
+
+void ReadClock();
+void ApplyScoringKeys();
+void CheckScoringKeys();
+
+}  // namespace scoreboard

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace scoreboard {
+
+void AdjustSensitivity();
+
+}  // namespace scoreboard
