@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/run_on_pc.h"
 #include "console/host.h"
 #include "console/machine.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/host_options.h"
-#include "scoreboard/program.h"
-#include "scoreboard/scoreboard_state.h"
-#include "toolkit/adapter.h"
 
 namespace {
 
@@ -32,35 +30,13 @@ std::chrono::nanoseconds LocalTimeOfDay() {
     return hours(local.tm_hour) + minutes(local.tm_min) + seconds(local.tm_sec) + nanoseconds(now.tv_nsec);
 }
 
-// Runs the program on a fresh PC and gives its exit code.
-int RunOnPc(console::Host& host, const app::CommandLine& command_line, std::chrono::nanoseconds start_of_day,
-            uint64_t runaway_limit) {
-    console::Machine::Options options;
-    options.adapter = command_line.adapter;
-    options.start_of_day = start_of_day;
-    options.arguments = command_line.program_arguments;
-    options.runaway_limit = runaway_limit;
-    console::Machine pc(host, options);
-    console::MachineScope scope(pc);
-    toolkit::ResetDisplaySettings();
-    scoreboard::ResetScoreboardState();
-    int exit_code = 0;
-    try {
-        exit_code = scoreboard::RunProgram();
-    } catch (const console::ProgramTermination& termination) {
-        exit_code = termination.exit_code;
-    }
-    pc.PresentIfChanged();
-    return exit_code;
-}
-
 int RunHeadless(const app::CommandLine& command_line) {
     std::ios::sync_with_stdio(false);
     auto start_of_day = command_line.clock.value_or(std::chrono::hours(12));
     hosts::HeadlessHost bench(std::cin, std::cout, std::cerr, start_of_day);
     int exit_code = 0;
     try {
-        exit_code = RunOnPc(bench, command_line, start_of_day, kRunawayCalls);
+        exit_code = app::RunOnPc(bench, command_line, start_of_day, kRunawayCalls);
     } catch (const console::NeverIdle& never_idle) {
         std::cout.flush();
         std::cerr << "scoreboard: the program never went idle in " << never_idle.calls << " console calls\n";
@@ -114,5 +90,5 @@ int main(int argc, char** argv) {
         std::cerr << "scoreboard: " << why_not << "\n";
         return kUsageExitCode;
     }
-    return RunOnPc(*host, command_line, command_line.clock.value_or(LocalTimeOfDay()), 0);
+    return app::RunOnPc(*host, command_line, command_line.clock.value_or(LocalTimeOfDay()), 0);
 }
