@@ -1,0 +1,57 @@
+#include "toolkit/line_input.h"
+
+#include "console/console.h"
+#include "toolkit/text_placement.h"
+
+namespace toolkit {
+
+namespace {
+
+constexpr uint8_t kEsc = 27;
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kF1ScanCode = 59;
+constexpr uint8_t kBackspace = 8;
+
+bool IsAcceptedCharacter(uint8_t code) { return code >= 32 && code <= 96; }
+
+}  // namespace
+
+// EndKey may be key.Ch itself (the names dialog passes it so), so every
+// step reads the key record and EndKey afresh, in the order of the steps.
+void ReadLine(KeyPoll& key, std::string& Text, uint8_t& EndKey, int MaxLength) {
+    int position = 1;  // where the next character goes in Text
+    Text.clear();
+    CursorOn();
+    EndKey = ' ';
+
+    while (EndKey != kEsc && EndKey != kEnter && EndKey != kF1ScanCode && position <= MaxLength) {
+        while (!PollKey(key)) {
+        }
+        EndKey = key.Extended ? key.ScanCode : console::UpperCaseChar(key.Ch);
+
+        if (!key.Extended && IsAcceptedCharacter(EndKey)) {
+            const uint8_t accepted = EndKey;
+            console::WriteChar(accepted);
+            const auto index = static_cast<size_t>(position - 1);
+            if (index < Text.size()) {
+                Text[index] = static_cast<char>(accepted);
+            } else {
+                Text.push_back(static_cast<char>(accepted));
+            }
+            ++position;
+        }
+
+        // Backspace blanks the cell and the character but never shortens
+        // Text: its length is the furthest place that typing reached.
+        if (EndKey == kBackspace && position != 1) {
+            WriteAt(console::CursorColumn() - 1, console::CursorRow(), " ");
+            console::MoveCursor(console::CursorColumn() - 1, console::CursorRow());
+            --position;
+            Text[static_cast<size_t>(position - 1)] = ' ';
+        }
+    }
+
+    CursorOff();
+}
+
+}  // namespace toolkit
