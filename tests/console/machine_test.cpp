@@ -1,0 +1,218 @@
+#include "console/machine.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "console/console.h"
+#include "console/dos_clock.h"
+#include "tests/support/fake_host.h"
+
+namespace {
+
+using namespace console;
+using testing_support::PcFixture;
+
+TEST(DosClock, HundredthsStepByFiveOrSixAtEachTick) {
+    DosClock clock(std::chrono::hours(12));
+    std::set<uint32_t> steps;
+    for (uint64_t tick = 0; tick < 2000; ++tick) {
+        steps.insert(clock.HundredthsAtTick(tick + 1) - clock.HundredthsAtTick(tick));
+    }
+    EXPECT_EQ(steps, (std::set<uint32_t>{5, 6}));
+    // 18.2 ticks a second: 1092 ticks in a minute, a minute of clock.
+    EXPECT_EQ(clock.HundredthsAtTick(1093) / 100 - 12 * 3600, 60u);
+}
+
+TEST(DosClock, TicksFollowTheTimerExactly) {
+    EXPECT_EQ(DosClock::TickAt(std::chrono::nanoseconds(0)), 0u);
+    EXPECT_EQ(DosClock::TickAt(std::chrono::seconds(3600)), 65543u);  // 3600 * 1193182 / 65536
+    for (uint64_t tick : {1ull, 2ull, 18ull, 65543ull, 10'000'000ull}) {
+        auto start = DosClock::TickStart(tick);
+        EXPECT_EQ(DosClock::TickAt(start), tick);
+        EXPECT_EQ(DosClock::TickAt(start - std::chrono::nanoseconds(1)), tick - 1);
+    }
+}
+
+TEST(DosClock, StartsAtTheGivenTimeAndWrapsAtMidnight) {
+    using namespace std::chrono;
+    DosClock clock(hours(23) + minutes(59) + seconds(59) + milliseconds(990));
+    auto start = clock.AtTick(0);
+    EXPECT_EQ(start.hour, 23);
+    EXPECT_EQ(start.minute, 59);
+    EXPECT_EQ(start.second, 59);
+    EXPECT_EQ(start.hundredths, 99);
+    auto after = clock.AtTick(1);
+    EXPECT_EQ(after.hour, 0);
+    EXPECT_EQ(after.minute, 0);
+    EXPECT_EQ(after.second, 0);
+    EXPECT_EQ(after.hundredths, 4);
+}
+
+TEST(Machine, GetClockReadsTheStartTimePlusWholeTicks) {
+    console::Machine::Options options;
+    options.start_of_day = std::chrono::hours(9) + std::chrono::minutes(30);
+    PcFixture fixture(options);
+    uint16_t hour = 0, minute = 0, second = 0, hundredths = 0;
+    fixture.host.now = std::chrono::milliseconds(1000);
+    GetClock(hour, minute, second, hundredths);
+    EXPECT_EQ(hour, 9);
+    EXPECT_EQ(minute, 30);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(hundredths, 98);  // 18 ticks of 54.9 ms
+}
+
+struct AdapterAnswerCase {
+    const char* preset;
+    bool combination_answers;
+    uint8_t combination_code;
+    bool ega_answers;
+    uint8_t ega_monitor;
+    uint8_t equipment_mode;
+    uint16_t display_segment;
+};
+
+TEST(Machine, BiosAnswersAsTheAdapterPresetSays) {
+    const AdapterAnswerCase cases[] = {
+        {"vga", true, 0x08, true, 0, 2, kColorSegment},      {"vga-mono", true, 0x07, true, 1, 3, kMonochromeSegment},
+        {"mcga", true, 0x0C, true, 0, 2, kColorSegment},     {"mcga-mono", true, 0x0B, true, 1, 3, kMonochromeSegment},
+        {"ega", false, 0, true, 0, 2, kColorSegment},        {"ega-mono", false, 0, true, 1, 3, kMonochromeSegment},
+        {"cga", false, 0, false, 0, 2, kColorSegment},       {"mda", false, 0, false, 0, 3, kMonochromeSegment},
+        {"none", true, 0x00, true, 1, 3, kMonochromeSegment},
+    };
+    for (const auto& c : cases) {
+        console::Machine::Options options;
+        options.adapter = *AdapterPreset(c.preset);
+        PcFixture fixture(options);
+        Registers combination;
+        combination.ax = 0x1A00;
+        combination.bx = 0xFFFF;
+        CallBios(0x10, combination);
+        EXPECT_EQ(combination.AL() == 0x1A, c.combination_answers) << c.preset;
+        if (c.combination_answers) {
+            EXPECT_EQ(combination.BL(), c.combination_code) << c.preset;
+        }
+        Registers ega;
+        ega.SetAH(0x12);
+        ega.bx = 0x0010;
+        CallBios(0x10, ega);
+        EXPECT_EQ(ega.bx != 0x0010, c.ega_answers) << c.preset;
+        if (c.ega_answers) {
+            EXPECT_EQ(ega.BH(), c.ega_monitor) << c.preset;
+        }
+        Registers equipment;
+        CallBios(0x11, equipment);
+        EXPECT_EQ((equipment.AL() >> 4) & 3, c.equipment_mode) << c.preset;
+        EXPECT_EQ(fixture.pc.DisplaySegment(), c.display_segment) << c.preset;
+    }
+    EXPECT_FALSE(AdapterPreset("hercules"));
+}
+
+TEST(Machine, KeyboardBiosTakesKeysAndReportsTheShiftState) {
+    PcFixture fixture;
+    Registers status;
+    status.SetAH(0x01);
+    CallBios(0x16, status);
+    EXPECT_TRUE(status.zero_flag);
+    fixture.host.Type({0, 72});
+    fixture.pc.Keys().SetShiftBits(shift_bit::kLeftShift | shift_bit::kNumLock, true);
+    status.SetAH(0x01);
+    CallBios(0x16, status);
+    EXPECT_FALSE(status.zero_flag);
+    EXPECT_EQ(status.ax, 0x4800);
+    Registers read;
+    read.SetAH(0x00);
+    CallBios(0x16, read);
+    EXPECT_EQ(read.ax, 0x4800);
+    Registers shift;
+    shift.SetAH(0x02);
+    CallBios(0x16, shift);
+    EXPECT_EQ(shift.AL(), 0x22);
+}
+
+TEST(Machine, VideoBiosSetsTheCursorAndReadsTheCellUnderIt) {
+    PcFixture fixture;
+    MoveCursor(12, 7);
+    TextAttribute() = 0x4E;
+    WriteChar('Q');
+    Registers position;
+    position.SetAH(0x02);
+    position.SetDH(6);
+    position.SetDL(11);
+    CallBios(0x10, position);
+    Registers read;
+    read.SetAH(0x08);
+    CallBios(0x10, read);
+    EXPECT_EQ(read.AL(), 'Q');
+    EXPECT_EQ(read.AH(), 0x4E);
+    Registers shape;
+    shape.SetAH(0x01);
+    shape.cx = 0x2000;
+    CallBios(0x10, shape);
+    EXPECT_FALSE(fixture.pc.Screen().cursor_visible);
+    shape.cx = 0x0607;
+    CallBios(0x10, shape);
+    EXPECT_TRUE(fixture.pc.Screen().cursor_visible);
+}
+
+TEST(Machine, PollingWithNothingChangedWaitsInTheHostUntilTheNextTick) {
+    PcFixture fixture;
+    uint16_t h, m, s, hundredths;
+    for (int i = 0; i < 200; ++i) GetClock(h, m, s, hundredths);
+    // Each wait moves the fake host's time to the next tick.
+    EXPECT_GE(fixture.host.waits, 2);
+    EXPECT_EQ(fixture.host.now, DosClock::TickStart(static_cast<uint64_t>(fixture.host.waits)));
+}
+
+TEST(Machine, PollingWithOutputInBetweenNeverWaits) {
+    PcFixture fixture;
+    uint16_t h, m, s, hundredths;
+    for (int i = 0; i < 1000; ++i) {
+        GetClock(h, m, s, hundredths);
+        WriteChar('x');
+    }
+    EXPECT_EQ(fixture.host.waits, 0);
+    EXPECT_EQ(fixture.host.now.count(), 0);
+}
+
+TEST(Machine, ARunawayProgramIsStopped) {
+    console::Machine::Options options;
+    options.runaway_limit = 1000;
+    PcFixture fixture(options);
+    EXPECT_THROW(
+        for (;;) WriteChar('x'), NeverIdle);
+}
+
+TEST(Machine, PresentsOnlyWhenTheScreenChanged) {
+    PcFixture fixture;
+    fixture.pc.PresentIfChanged();
+    fixture.pc.PresentIfChanged();
+    EXPECT_EQ(fixture.host.presents, 1);
+    WriteChar('a');
+    fixture.pc.PresentIfChanged();
+    EXPECT_EQ(fixture.host.presents, 2);
+    EXPECT_EQ(fixture.host.last_screen.Char(0, 0), 'a');
+}
+
+TEST(RetracePort, AccessIsSafeOnlyAtTheStartOfARetrace) {
+    RetracePort port;
+    EXPECT_FALSE(port.AccessIsSafe());
+    // Read up to the first horizontal retrace.
+    int reads = 0;
+    while ((port.Read() & 1) == 0) ++reads;
+    EXPECT_EQ(reads, RetracePort::kLineReads - RetracePort::kHorizontalRetraceReads);
+    EXPECT_TRUE(port.AccessIsSafe());
+    port.NoteAccess();
+    EXPECT_FALSE(port.AccessIsSafe());  // one access per horizontal retrace
+    port.Read();                        // still in the same retrace, but not its start
+    EXPECT_FALSE(port.AccessIsSafe());
+    // In the vertical retrace every access is safe.
+    while ((port.Read() & 8) == 0) {
+    }
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(port.AccessIsSafe());
+        port.NoteAccess();
+    }
+}
+
+}  // namespace
