@@ -1,6 +1,6 @@
 #include "headless_host.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -9,15 +9,16 @@
 
 namespace hosts {
 
-namespace {
-// What the queries read before the PC has shown anything.
-const std::array<uint8_t, console::TextScreen::kBytes> kNothingShown{};
-}  // namespace
-
 HeadlessHost::HeadlessHost(std::istream& script, std::ostream& out, std::ostream& err,
                            std::chrono::nanoseconds start_of_day)
     : reader_(script), out_(out), err_(err), clock_(start_of_day) {
-    screen_.cells = kNothingShown.data();
+    screen_.cells = cells_.data();
+}
+
+void HeadlessHost::Present(const console::TextScreen& screen) {
+    std::copy(screen.cells, screen.cells + console::TextScreen::kBytes, cells_.begin());
+    screen_ = screen;
+    screen_.cells = cells_.data();
 }
 
 void HeadlessHost::EndScript(int exit_code) {

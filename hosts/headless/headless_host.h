@@ -11,6 +11,7 @@
 //  - exit codes: the program's, 3 when the script ends first, 2 for a line
 //    it does not understand
 
+#include <array>
 #include <chrono>
 #include <deque>
 #include <istream>
@@ -35,7 +36,7 @@ public:
     std::chrono::nanoseconds Now() override { return now_; }
     void WaitForInput(std::chrono::nanoseconds deadline) override;
     void PumpInput(console::Keyboard& keyboard) override;
-    void Present(const console::TextScreen& screen) override { screen_ = screen; }
+    void Present(const console::TextScreen& screen) override;
     void Speaker(const console::ToneEvent& event) override { tones_.push_back(event); }
 
     // After the program has ended with exit_code: answers the rest of the
@@ -69,6 +70,8 @@ private:
     bool waiting_ = false;
     std::chrono::nanoseconds wait_until_{0};
     std::deque<Pending> pending_;
+    // A copy of the latest screen, so that it can be read after the PC is gone.
+    std::array<uint8_t, console::TextScreen::kBytes> cells_{};
     console::TextScreen screen_;
     std::vector<console::ToneEvent> tones_;
     bool done_ = false;
