@@ -1,0 +1,84 @@
+#include "hosts/headless/bench_script.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace hosts;
+
+TEST(ParseBenchLine, ReadsEveryCommand) {
+    auto keys = ParseBenchLine("key Enter F1 a Ctrl-Break raw:0:59");
+    ASSERT_TRUE(keys.command);
+    const auto& list = std::get<BenchKeys>(*keys.command).keys;
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(*list[0], (console::Keystroke{13, 28}));
+    EXPECT_FALSE(list[3]);  // Ctrl-Break
+    auto typed = ParseBenchLine("type Go Team!");
+    ASSERT_TRUE(typed.command);
+    EXPECT_EQ(std::get<BenchKeys>(*typed.command).keys.size(), 8u);
+    auto hold = ParseBenchLine("hold lshift ctrl");
+    ASSERT_TRUE(hold.command);
+    EXPECT_EQ(std::get<BenchShift>(*hold.command).bits, 0x06);
+    EXPECT_TRUE(std::get<BenchShift>(*hold.command).hold);
+    EXPECT_FALSE(std::get<BenchShift>(*ParseBenchLine("release insert").command).hold);
+    EXPECT_EQ(std::get<BenchWait>(*ParseBenchLine("wait 86400000").command).ms, 86'400'000);
+    auto cell = std::get<BenchCell>(*ParseBenchLine("cell 80 25").command);
+    EXPECT_EQ(cell.column, 80);
+    EXPECT_EQ(cell.row, 25);
+    EXPECT_EQ(std::get<BenchQuery>(*ParseBenchLine("  time\r").command), BenchQuery::Time);
+    EXPECT_TRUE(std::holds_alternative<BenchSkip>(*ParseBenchLine("   # a comment \xff").command));
+    EXPECT_TRUE(std::holds_alternative<BenchSkip>(*ParseBenchLine("").command));
+}
+
+TEST(ParseBenchLine, NamesWhatIsWrong) {
+    struct Case {
+        std::string line;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"jump", "unknown command 'jump'"},
+        {"key", "key needs at least one key name"},
+        {"key F13", "unknown key 'F13'"},
+        {"hold", "hold needs at least one of lshift rshift ctrl alt scrolllock numlock capslock insert"},
+        {"hold meta", "unknown shift key 'meta' (lshift rshift ctrl alt scrolllock numlock capslock insert)"},
+        {"wait", "wait takes one number of milliseconds"},
+        {"wait -1", "wait takes a whole number of milliseconds from 0 to 86400000"},
+        {"wait 86400001", "wait takes a whole number of milliseconds from 0 to 86400000"},
+        {"wait 99999999999999999999999", "wait takes a whole number of milliseconds from 0 to 86400000"},
+        {"wait 1e3", "wait takes a whole number of milliseconds from 0 to 86400000"},
+        {"cell 81 1", "cell takes a column 1..80 and a row 1..25"},
+        {"cell 1", "cell takes a column and a row"},
+        {"screen now", "screen takes no arguments"},
+        {std::string("key a\0b", 7), "a NUL byte"},
+        {"type caf\xc3\xa9", "a byte that is not printable ASCII"},
+        {"type a\tb", "type takes printable ASCII only"},
+    };
+    for (const Case& c : cases) {
+        BenchParse parse = ParseBenchLine(c.line);
+        EXPECT_FALSE(parse.command) << c.line;
+        EXPECT_EQ(parse.error, c.error) << c.line;
+    }
+}
+
+TEST(BenchScriptReader, CutsOverlongLinesAndCountsLines) {
+    std::string script = "key a\n" + std::string(kLongestLine + 10, 'x') + "\nscreen";
+    std::istringstream in(script);
+    BenchScriptReader reader(in);
+    std::string line;
+    bool too_long = false;
+    ASSERT_TRUE(reader.NextLine(line, too_long));
+    EXPECT_EQ(line, "key a");
+    ASSERT_TRUE(reader.NextLine(line, too_long));
+    EXPECT_TRUE(too_long);
+    EXPECT_EQ(line.size(), kLongestLine);
+    ASSERT_TRUE(reader.NextLine(line, too_long));
+    EXPECT_FALSE(too_long);
+    EXPECT_EQ(line, "screen");
+    EXPECT_EQ(reader.LineNumber(), 3);
+    EXPECT_FALSE(reader.NextLine(line, too_long));
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using app::ParseCommandLine;
+
+TEST(ParseCommandLine, TakesThePlatformOptionsAwayFromTheProgramsWords) {
+    auto parsed = ParseCommandLine({"--frontend=terminal", "M", "--adapter=mda", "--mute", "--", "--x", "y"});
+    ASSERT_TRUE(parsed.command_line) << parsed.error;
+    const auto& line = *parsed.command_line;
+    EXPECT_EQ(line.frontend, app::Frontend::Terminal);
+    EXPECT_EQ(line.adapter_name, "mda");
+    EXPECT_TRUE(line.adapter.monochrome_display);
+    EXPECT_TRUE(line.mute);
+    EXPECT_EQ(line.program_arguments, (std::vector<std::string>{"M", "--x", "y"}));
+}
+
+TEST(ParseCommandLine, ReadsTheClockAndTheDisplay) {
+    auto parsed = ParseCommandLine({"--clock=23:59:59.99", "--display=1", "--fullscreen"});
+    ASSERT_TRUE(parsed.command_line) << parsed.error;
+    using namespace std::chrono;
+    EXPECT_EQ(*parsed.command_line->clock, hours(23) + minutes(59) + seconds(59) + milliseconds(990));
+    EXPECT_EQ(parsed.command_line->display, 1);
+    EXPECT_TRUE(parsed.command_line->fullscreen);
+}
+
+TEST(ParseCommandLine, NamesABadOptionAndTheAcceptedValues) {
+    struct Case {
+        std::vector<std::string> words;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--frontend=tv"}, "scoreboard: bad option '--frontend=tv': --frontend takes auto, window, terminal or headless"},
+        {{"--adapter=herc"},
+         "scoreboard: bad option '--adapter=herc': --adapter takes vga, vga-mono, mcga, mcga-mono, ega, ega-mono, cga, mda, none"},
+        {{"--adapter"},
+         "scoreboard: bad option '--adapter': --adapter takes vga, vga-mono, mcga, mcga-mono, ega, ega-mono, cga, mda, none"},
+        {{"--clock=25:00:00.00"},
+         "scoreboard: bad option '--clock=25:00:00.00': --clock takes a time of day HH:MM:SS.hh, as --clock=12:00:00.00"},
+        {{"--clock=12:00"}, "scoreboard: bad option '--clock=12:00': --clock takes a time of day HH:MM:SS.hh, as --clock=12:00:00.00"},
+        {{"--display=-1"}, "scoreboard: bad option '--display=-1': --display takes a screen number 0..63, as --display=N"},
+        {{"--mute=yes"}, "scoreboard: bad option '--mute=yes': --mute takes no value"},
+        {{"--colour"},
+         "scoreboard: unknown option '--colour': the options are --frontend=, --adapter=, --fullscreen, --display=, --mute, "
+         "--clock=, --help, --version and --"},
+    };
+    for (const Case& c : cases) {
+        auto parsed = ParseCommandLine(c.words);
+        EXPECT_FALSE(parsed.command_line) << c.words[0];
+        EXPECT_EQ(parsed.error, c.error);
+    }
+}
+
+}  // namespace
