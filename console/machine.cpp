@@ -16,8 +16,9 @@ Machine* current_machine = nullptr;
 // in one pass and acted on in the next) from ever being cut short.
 constexpr int kQuietPollsBeforeIdle = 64;
 
-// As good as forever: the deadline of a wait for a key alone.
-constexpr std::chrono::nanoseconds kNoDeadline = std::chrono::hours(24 * 365);
+// The deadline of a wait for a key alone: long, yet small enough for any
+// host to turn into a timeout without overflow; the wait is simply repeated.
+constexpr std::chrono::nanoseconds kNoDeadline = std::chrono::hours(1);
 
 constexpr uint8_t kTimerHzDivisorLowestHz = 19;  // 1193182 / 19 still fits 16 bits
 constexpr uint8_t kCursorHiddenBit = 0x20;

@@ -21,7 +21,7 @@ public:
         ++waits;
         if (on_wait) on_wait();
         if (!queued.empty()) return;
-        if (deadline - now > std::chrono::hours(1)) throw console::ProgramTermination{-1};
+        if (deadline - now >= std::chrono::hours(1)) throw console::ProgramTermination{-1};
         if (deadline > now) now = deadline;
     }
     void PumpInput(console::Keyboard& keyboard) override {
