@@ -13,11 +13,11 @@ using scoreboard::State;
 
 // Whether the score cell at glyph column k, glyph row r of the digit drawn at
 // position x is lit.
-bool ScoreCellLit(scoreboard_test::FakePc& pc, int x, int k, int r) {
+bool ScoreCellLit(scoreboard_test::BoardPc& pc, int x, int k, int r) {
     return pc.Char(x + 2 * k, r) == 219 && (pc.Attr(x + 2 * k, r) & 0x0F) != 0;
 }
 
-bool ShowsDigit(scoreboard_test::FakePc& pc, int x, int digit) {
+bool ShowsDigit(scoreboard_test::BoardPc& pc, int x, int digit) {
     const scoreboard::Glyph& glyph = scoreboard::BigDigitFont[digit + 1];
     for (int r = 1; r <= 5; ++r) {
         for (int k = 1; k <= 3; ++k) {
@@ -30,7 +30,7 @@ bool ShowsDigit(scoreboard_test::FakePc& pc, int x, int digit) {
 // A score held up for ever stops at the top of its 16-bit range instead of
 // wrapping round below 0.
 TEST(ChangeScore, StopsAtTheTopOfTheSixteenBitRange) {
-    scoreboard_test::FakePc pc;
+    scoreboard_test::BoardPc pc;
     int16_t score = 32766;
     scoreboard::ChangeScore(scoreboard::kHomeUnits, score, true);
     EXPECT_EQ(score, 32767);
@@ -46,7 +46,7 @@ TEST(ChangeScore, StopsAtTheTopOfTheSixteenBitRange) {
 }
 
 TEST(ChangeScore, ScoringKeysHeldAtTheTopKeepTheScore) {
-    scoreboard_test::FakePc pc;
+    scoreboard_test::BoardPc pc;
     State.VisitorScore = 32767;
     State.Key.ShiftFlags = 0x01;  // right Shift
     scoreboard::ApplyScoringKeys();

@@ -39,7 +39,7 @@ const std::vector<SweepCase> kSweeps = {
 
 TEST(SoundSweep, PlaysEachSweepAsSeparatePulses) {
     for (const SweepCase& c : kSweeps) {
-        scoreboard_test::FakePc pc;
+        scoreboard_test::BoardPc pc;
         const auto start = pc.host.now;
         scoreboard::SoundSweep(c.start_hz, c.end_hz, c.step_hz, c.tone_ms, c.repeats, c.pause_ms);
 
@@ -64,7 +64,7 @@ TEST(SoundSweep, PlaysEachSweepAsSeparatePulses) {
 }
 
 TEST(SoundSweep, EachToneLastsItsToneTime) {
-    scoreboard_test::FakePc pc;
+    scoreboard_test::BoardPc pc;
     scoreboard::SoundSweep(1000, 2000, 500, 2, 1, 0);
     ASSERT_EQ(pc.host.tones.size(), 8u);
     for (size_t i = 0; i < pc.host.tones.size(); i += 2) {
@@ -73,7 +73,7 @@ TEST(SoundSweep, EachToneLastsItsToneTime) {
 }
 
 TEST(SoundBuzzer, SwitchedOffItIsSilentAndReadsNoTime) {
-    scoreboard_test::FakePc pc;
+    scoreboard_test::BoardPc pc;
     scoreboard::State.BuzzerOn = false;
     scoreboard::State.Second = 77;  // a value no clock read could leave
     scoreboard::SoundBuzzer();
