@@ -58,8 +58,11 @@ void HeadlessHost::WaitForInput(std::chrono::nanoseconds deadline) {
     if (!pending_.empty()) return;
     for (;;) {
         if (waiting_) {
-            if (deadline < wait_until_) {
+            // A program wait that ends within the bench's wait runs first, also
+            // when both end at the same instant.
+            if (deadline <= wait_until_) {
                 if (deadline > now_) now_ = deadline;
+                if (now_ == wait_until_) waiting_ = false;
                 return;
             }
             now_ = wait_until_;
