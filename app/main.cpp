@@ -1,6 +1,8 @@
 // The program's main: reads the platform's options, picks the host, runs the
 // scoreboard on the emulated PC and ends with its exit code.
 
+#include <unistd.h>
+
 #include <ctime>
 #include <iostream>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "console/machine.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/host_options.h"
+#include "hosts/terminal/terminal_host.h"
 
 namespace {
 
@@ -55,11 +58,14 @@ std::unique_ptr<console::Host> MakeInteractiveHost(const app::CommandLine& comma
     options.mute = command_line.mute;
     options.fullscreen = command_line.fullscreen;
     options.display = command_line.display;
-    (void)options;
     switch (command_line.frontend) {
     case app::Frontend::Window: why_not = "the window front-end is not built yet"; break;
-    case app::Frontend::Terminal: why_not = "the terminal front-end is not built yet"; break;
-    default: why_not = "no interactive front-end is built yet; use --frontend=headless"; break;
+    case app::Frontend::Terminal: return hosts::CreateTerminalHost(options, why_not);
+    default:
+        if (isatty(STDIN_FILENO)) return hosts::CreateTerminalHost(options, why_not);
+        why_not = "no display opens and standard input is not a terminal; "
+                  "run it in a terminal, or use --frontend=headless with a script";
+        break;
     }
     return nullptr;
 }

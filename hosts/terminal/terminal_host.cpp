@@ -1,0 +1,567 @@
+#include "terminal_host.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "console/keyboard.h"
+#include "hosts/terminal/terminal_input.h"
+#include "hosts/terminal/terminal_render.h"
+#include "hosts/terminal/terminal_signals.h"
+
+namespace hosts {
+
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::nanoseconds;
+
+constexpr nanoseconds kFrameInterval = 1'000'000'000ns / 60;
+// An Esc with nothing after it for this long is the Esc key, not the start
+// of a sequence: long enough for a sequence split on a slow link, short
+// enough not to be felt.
+constexpr nanoseconds kEscapeTimeout = 30ms;
+// How often a busy program's polls look at the terminal.
+constexpr nanoseconds kReadInterval = 1ms;
+// How long the first frame waits for the terminal to say whether it speaks
+// the kitty keyboard protocol, and how long its answer may take at all.
+constexpr nanoseconds kFirstAnswerWait = 40ms;
+constexpr nanoseconds kAnswerTimeout = 1s;
+// How long the end waits for a slow terminal to take the last frame.
+constexpr nanoseconds kExitFlushLimit = 1s;
+constexpr nanoseconds kSuspendFlushLimit = 200ms;
+// After the kitty flags are popped, key reports already on their way are
+// read and dropped for this long, so that they never reach the shell.
+constexpr nanoseconds kLateReportsWait = 30ms;
+
+// Disambiguate (1), event types (2), all keys as escape codes (8) and their
+// associated text (16).
+constexpr std::string_view kPushKittyFlags = "\x1b[>27u";
+constexpr std::string_view kPopKittyFlags = "\x1b[<u";
+// The kitty flags query, answered only by terminals that have the protocol,
+// then the primary device attributes, which every terminal answers.
+constexpr std::string_view kProtocolQuery = "\x1b[?u\x1b[c";
+// Focus reports on, autowrap off (a write in the last column must never
+// scroll the screen).
+constexpr std::string_view kEnterModes = "\x1b[?1004h\x1b[?7l";
+constexpr std::string_view kLeaveModes = "\x1b[?1004l\x1b[?7h\x1b[0m";
+
+constexpr std::string_view kNoticeLine =
+    "Scoring by Shift needs a terminal that reports modifier keys, or the window host.";
+constexpr std::string_view kNoticeAtExit =
+    "scoreboard: scoring by Shift needs a terminal that reports modifier keys (the kitty keyboard "
+    "protocol: kitty, WezTerm, foot, Alacritty, Ghostty) or the window host (--frontend=window); "
+    "everything else works.\n";
+
+timespec ToTimespec(nanoseconds duration) {
+    if (duration < 0ns) duration = 0ns;
+    timespec spec{};
+    spec.tv_sec = static_cast<time_t>(duration.count() / 1'000'000'000);
+    spec.tv_nsec = static_cast<long>(duration.count() % 1'000'000'000);
+    return spec;
+}
+
+std::string CursorTo(int row1, int column1) {
+    return "\x1b[" + std::to_string(row1) + ";" + std::to_string(column1) + "H";
+}
+
+class TerminalHost final : public console::Host {
+public:
+    TerminalHost(int in_fd, int out_fd, bool own_out_fd, const termios& saved)
+        : in_fd_(in_fd), out_fd_(out_fd), own_out_fd_(own_out_fd), saved_(saved),
+          epoch_(std::chrono::steady_clock::now()) {
+        newest_.cells = newest_cells_.data();
+    }
+
+    ~TerminalHost() override;
+
+    // Takes the terminal: raw mode, the signals, the protocol query.
+    bool Start(std::string& why_not);
+
+    nanoseconds Now() override { return std::chrono::steady_clock::now() - epoch_; }
+    void WaitForInput(nanoseconds deadline) override;
+    void PumpInput(console::Keyboard& keyboard) override;
+    void Present(const console::TextScreen& screen) override;
+    void Speaker(const console::ToneEvent& event) override { (void)event; }
+
+private:
+    enum class Protocol { Asking, Kitty, Legacy };
+
+    bool KeyboardHasNews() const { return !keys_.empty() || shift_changed_; }
+    bool CanWrite() const { return !hung_up_ && has_screen_ && pending_out_.empty() && capabilities_.LargeEnough(); }
+
+    void HandleSignals();
+    void ReadAvailable();
+    void Process(std::vector<TerminalEvent>& events);
+    void FlushEscapeIfDue(nanoseconds now);
+    void BecomeLegacy();
+    void UpdateSize(bool force);
+    void WriteNewest(nanoseconds now);
+    void Send(std::string_view bytes);
+    size_t WriteSome(std::string_view bytes);
+    void Drain();
+    void FlushBlocking(nanoseconds limit);
+    std::string LeaveBytes() const;
+    void UpdateRepairBytes();
+    void Suspend();
+    void Resume(bool push_flags_again);
+
+    const int in_fd_;
+    const int out_fd_;
+    const bool own_out_fd_;
+    const termios saved_;
+    termios raw_{};
+    const std::chrono::steady_clock::time_point epoch_;
+    bool started_ = false;
+
+    // Input.
+    TerminalInputDecoder decoder_;
+    std::vector<TerminalEvent> decoded_;
+    std::vector<TerminalEvent> keys_;  // keystrokes and breaks for the BIOS buffer
+    ModifierState modifiers_;
+    bool shift_changed_ = false;
+    nanoseconds last_read_{-1h};
+    nanoseconds last_input_at_{0};
+    Protocol protocol_ = Protocol::Asking;
+    nanoseconds asked_at_{0};
+    bool flags_pushed_ = false;
+
+    // Output.
+    RenderCapabilities capabilities_;
+    TerminalPicture shown_;
+    std::array<uint8_t, console::TextScreen::kBytes> newest_cells_{};
+    console::TextScreen newest_;
+    bool has_screen_ = false;
+    bool dirty_ = false;
+    bool too_small_shown_ = false;
+    bool cursor_shape_used_ = false;
+    nanoseconds last_frame_{-1h};
+    std::string pending_out_;
+    bool hung_up_ = false;
+};
+
+bool TerminalHost::Start(std::string& why_not) {
+    raw_ = saved_;
+    raw_.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw_.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw_.c_cflag |= CS8;
+    // Reads return at once with what there is: the host polls, never blocks
+    // in read, and needs no O_NONBLOCK on a descriptor it shares.
+    raw_.c_cc[VMIN] = 0;
+    raw_.c_cc[VTIME] = 0;
+    if (tcsetattr(in_fd_, TCSANOW, &raw_) != 0) {
+        why_not = std::string("cannot put the terminal in raw mode: ") + std::strerror(errno);
+        return false;
+    }
+    if (!terminal_signals::Install(in_fd_, out_fd_, saved_)) {
+        tcsetattr(in_fd_, TCSANOW, &saved_);
+        why_not = std::string("cannot make a pipe for the terminal's signals: ") + std::strerror(errno);
+        return false;
+    }
+    started_ = true;
+
+    const char* color_term = std::getenv("COLORTERM");
+    const std::string_view colors = color_term ? color_term : "";
+    capabilities_.truecolor = colors == "truecolor" || colors == "24bit";
+    const char* term = std::getenv("TERM");
+    if (term && std::string_view(term) == "linux") {
+        // The Linux console knows neither 90..97 nor the cursor styles.
+        capabilities_.bright_with_bold = true;
+        capabilities_.cursor_shape = false;
+    }
+    UpdateRepairBytes();
+    UpdateSize(true);
+
+    std::string hello(kProtocolQuery);
+    hello += kEnterModes;
+    Send(hello);
+    asked_at_ = Now();
+    const nanoseconds wait_until = asked_at_ + kFirstAnswerWait;
+    while (protocol_ == Protocol::Asking && !hung_up_) {
+        const nanoseconds now = Now();
+        if (now >= wait_until) break;
+        pollfd descriptor{in_fd_, POLLIN, 0};
+        timespec timeout = ToTimespec(wait_until - now);
+        if (ppoll(&descriptor, 1, &timeout, nullptr) > 0) {
+            if (descriptor.revents & POLLIN) {
+                ReadAvailable();
+            } else {
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+TerminalHost::~TerminalHost() {
+    if (!started_) {
+        if (own_out_fd_) close(out_fd_);
+        return;
+    }
+    terminal_signals::TakePending();
+    if (!hung_up_) {
+        FlushBlocking(kExitFlushLimit);
+        if (dirty_ && CanWrite()) WriteNewest(Now());
+        std::string leave = LeaveBytes();
+        if (!capabilities_.LargeEnough()) {
+            leave += "\x1b[H\x1b[2J";
+        } else if (!shown_.valid || !shown_.cursor_visible) {
+            // The program's own end leaves the cursor on the bottom row; any
+            // other end puts it there too, so the shell goes on below.
+            leave += CursorTo(capabilities_.OriginRow() + console::TextScreen::kRows, capabilities_.OriginColumn() + 1);
+        }
+        Send(leave);
+        FlushBlocking(kExitFlushLimit);
+        if (flags_pushed_) {
+            const nanoseconds until = Now() + kLateReportsWait;
+            for (nanoseconds now = Now(); now < until; now = Now()) {
+                pollfd descriptor{in_fd_, POLLIN, 0};
+                timespec timeout = ToTimespec(until - now);
+                if (ppoll(&descriptor, 1, &timeout, nullptr) <= 0 || !(descriptor.revents & POLLIN)) break;
+                char discard[256];
+                if (read(in_fd_, discard, sizeof discard) <= 0) break;
+            }
+        }
+    }
+    tcsetattr(in_fd_, TCSADRAIN, &saved_);
+    if (flags_pushed_) tcflush(in_fd_, TCIFLUSH);
+    terminal_signals::Uninstall();
+    if (own_out_fd_) close(out_fd_);
+    if (protocol_ != Protocol::Kitty && !hung_up_) std::fputs(kNoticeAtExit.data(), stderr);
+}
+
+void TerminalHost::WaitForInput(nanoseconds deadline) {
+    for (;;) {
+        HandleSignals();
+        if (KeyboardHasNews()) return;
+        nanoseconds now = Now();
+        FlushEscapeIfDue(now);
+        if (KeyboardHasNews()) return;
+        if (protocol_ == Protocol::Asking && now - asked_at_ >= kAnswerTimeout) BecomeLegacy();
+        // The program goes idle: its newest screen goes out now, unless frames
+        // come faster than the terminal needs them.
+        if (dirty_ && CanWrite() && (now - last_frame_ >= kFrameInterval || deadline - now >= kFrameInterval)) {
+            WriteNewest(now);
+        }
+        if (now >= deadline) return;
+
+        nanoseconds wake = deadline;
+        if (dirty_ && CanWrite()) wake = std::min(wake, last_frame_ + kFrameInterval);
+        if (decoder_.HasPending()) wake = std::min(wake, last_input_at_ + kEscapeTimeout);
+        if (protocol_ == Protocol::Asking) wake = std::min(wake, asked_at_ + kAnswerTimeout);
+
+        pollfd descriptors[3] = {
+            {in_fd_, POLLIN, 0},
+            {terminal_signals::WakeDescriptor(), POLLIN, 0},
+            {out_fd_, static_cast<short>(pending_out_.empty() || hung_up_ ? 0 : POLLOUT), 0},
+        };
+        timespec timeout = ToTimespec(wake - now);
+        int ready = ppoll(descriptors, 3, &timeout, nullptr);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (descriptors[1].revents) terminal_signals::DrainWake();
+        if (descriptors[0].revents & POLLIN) {
+            last_read_ = Now();
+            ReadAvailable();
+        } else if (descriptors[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            // The terminal has gone: as SIGHUP would end it.
+            hung_up_ = true;
+            throw console::ProgramTermination{128 + SIGHUP};
+        }
+        if (descriptors[2].revents) Drain();
+    }
+}
+
+void TerminalHost::PumpInput(console::Keyboard& keyboard) {
+    HandleSignals();
+    const nanoseconds now = Now();
+    if (now - last_read_ >= kReadInterval) {
+        last_read_ = now;
+        ReadAvailable();
+        if (!pending_out_.empty()) Drain();
+    }
+    FlushEscapeIfDue(now);
+    if (dirty_ && CanWrite() && now - last_frame_ >= kFrameInterval) WriteNewest(now);
+    for (const TerminalEvent& event : keys_) {
+        if (event.kind == TerminalEvent::Kind::CtrlBreak) {
+            keyboard.Push(console::kCtrlBreakKeystroke);
+            keyboard.RaiseCtrlBreak();
+        } else {
+            keyboard.Push(event.key);
+        }
+    }
+    keys_.clear();
+    if (shift_changed_) {
+        // Scroll Lock and Insert are the PC's own; the rest comes from the terminal.
+        const auto kept = static_cast<uint8_t>(keyboard.ShiftFlags() &
+                                               (console::shift_bit::kScrollLock | console::shift_bit::kInsert));
+        keyboard.SetShiftFlags(static_cast<uint8_t>(kept | modifiers_.ShiftByte()));
+        shift_changed_ = false;
+    }
+}
+
+void TerminalHost::Present(const console::TextScreen& screen) {
+    std::memcpy(newest_cells_.data(), screen.cells, newest_cells_.size());
+    newest_.cursor_column = screen.cursor_column;
+    newest_.cursor_row = screen.cursor_row;
+    newest_.cursor_start = screen.cursor_start;
+    newest_.cursor_end = screen.cursor_end;
+    newest_.cursor_visible = screen.cursor_visible;
+    newest_.monochrome = screen.monochrome;
+    newest_.generation = screen.generation;
+    has_screen_ = true;
+    dirty_ = true;
+    const nanoseconds now = Now();
+    if (CanWrite() && now - last_frame_ >= kFrameInterval) WriteNewest(now);
+}
+
+void TerminalHost::HandleSignals() {
+    uint32_t pending = terminal_signals::TakePending();
+    if (pending == 0) return;
+    using terminal_signals::Bit;
+    if (pending & Bit(SIGINT)) {
+        // SIGINT from outside is the PC's Ctrl-Break (the terminal's own
+        // Ctrl-C arrives as a key, code 3).
+        TerminalEvent event;
+        event.kind = TerminalEvent::Kind::CtrlBreak;
+        keys_.push_back(event);
+    }
+    if (pending & Bit(SIGTSTP)) {
+        Suspend();
+        pending |= terminal_signals::TakePending() & ~Bit(SIGCONT);
+        pending &= ~Bit(SIGCONT);
+    }
+    if (pending & Bit(SIGCONT)) Resume(false);
+    if (pending & Bit(SIGWINCH)) UpdateSize(false);
+    if (pending & Bit(SIGTERM)) throw console::ProgramTermination{128 + SIGTERM};
+    if (pending & Bit(SIGHUP)) throw console::ProgramTermination{128 + SIGHUP};
+}
+
+void TerminalHost::ReadAvailable() {
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = read(in_fd_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        last_input_at_ = Now();
+        decoder_.Feed(std::string_view(buffer, static_cast<size_t>(got)), decoded_);
+        Process(decoded_);
+        if (static_cast<size_t>(got) < sizeof buffer) break;
+    }
+}
+
+void TerminalHost::Process(std::vector<TerminalEvent>& events) {
+    for (const TerminalEvent& event : events) {
+        switch (event.kind) {
+        case TerminalEvent::Kind::Key:
+        case TerminalEvent::Kind::CtrlBreak: keys_.push_back(event); break;
+        case TerminalEvent::Kind::KittyFlags:
+            if (!flags_pushed_) {
+                Send(kPushKittyFlags);
+                flags_pushed_ = true;
+                UpdateRepairBytes();
+            }
+            if (protocol_ == Protocol::Legacy) {
+                // A late answer: the notice was wrong after all.
+                capabilities_.notice.clear();
+                shown_.valid = false;
+                dirty_ = has_screen_;
+            }
+            protocol_ = Protocol::Kitty;
+            break;
+        case TerminalEvent::Kind::DeviceAttributes:
+            if (protocol_ == Protocol::Asking) BecomeLegacy();
+            break;
+        default: {
+            const uint8_t before = modifiers_.ShiftByte();
+            modifiers_.Apply(event);
+            if (modifiers_.ShiftByte() != before) shift_changed_ = true;
+            break;
+        }
+        }
+    }
+    events.clear();
+}
+
+void TerminalHost::FlushEscapeIfDue(nanoseconds now) {
+    if (!decoder_.HasPending() || now - last_input_at_ < kEscapeTimeout) return;
+    decoder_.Flush(decoded_);
+    Process(decoded_);
+}
+
+void TerminalHost::BecomeLegacy() {
+    protocol_ = Protocol::Legacy;
+    capabilities_.notice = kNoticeLine;
+    shown_.valid = false;
+    dirty_ = has_screen_;
+}
+
+void TerminalHost::UpdateSize(bool force) {
+    winsize size{};
+    int columns = capabilities_.terminal_columns;
+    int rows = capabilities_.terminal_rows;
+    if (ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+        columns = size.ws_col;
+        rows = size.ws_row;
+    }
+    if (!force && columns == capabilities_.terminal_columns && rows == capabilities_.terminal_rows) return;
+    capabilities_.terminal_columns = columns;
+    capabilities_.terminal_rows = rows;
+    shown_.valid = false;
+    if (capabilities_.LargeEnough()) {
+        too_small_shown_ = false;
+        dirty_ = has_screen_;
+    } else {
+        // The program runs on meanwhile; its newest screen waits here.
+        dirty_ = dirty_ || has_screen_;
+        Send(RenderTooSmall(capabilities_));
+        too_small_shown_ = true;
+    }
+}
+
+void TerminalHost::WriteNewest(nanoseconds now) {
+    RenderResult result = RenderDiff(shown_, newest_, capabilities_);
+    shown_ = result.picture;
+    if (shown_.cursor_style != 0) cursor_shape_used_ = true;
+    dirty_ = false;
+    last_frame_ = now;
+    if (!result.bytes.empty()) Send(result.bytes);
+}
+
+void TerminalHost::Send(std::string_view bytes) {
+    if (hung_up_ || bytes.empty()) return;
+    if (!pending_out_.empty()) {
+        pending_out_.append(bytes);
+        return;
+    }
+    size_t done = WriteSome(bytes);
+    if (done < bytes.size() && !hung_up_) pending_out_.assign(bytes.substr(done));
+}
+
+size_t TerminalHost::WriteSome(std::string_view bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t written = write(out_fd_, bytes.data() + done, bytes.size() - done);
+        if (written > 0) {
+            done += static_cast<size_t>(written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        hung_up_ = true;  // EIO and the like: the terminal is gone
+        pending_out_.clear();
+        break;
+    }
+    return done;
+}
+
+void TerminalHost::Drain() {
+    if (pending_out_.empty()) return;
+    std::string rest = std::move(pending_out_);
+    pending_out_.clear();
+    size_t done = WriteSome(rest);
+    if (done < rest.size() && !hung_up_) pending_out_.assign(rest, done);
+}
+
+void TerminalHost::FlushBlocking(nanoseconds limit) {
+    const nanoseconds until = Now() + limit;
+    while (!pending_out_.empty() && !hung_up_) {
+        const nanoseconds now = Now();
+        if (now >= until) break;
+        pollfd descriptor{out_fd_, POLLOUT, 0};
+        timespec timeout = ToTimespec(until - now);
+        if (ppoll(&descriptor, 1, &timeout, nullptr) < 0 && errno != EINTR) break;
+        Drain();
+    }
+}
+
+std::string TerminalHost::LeaveBytes() const {
+    std::string bytes;
+    if (flags_pushed_) bytes += kPopKittyFlags;
+    bytes += kLeaveModes;
+    if (cursor_shape_used_) bytes += "\x1b[0 q";
+    bytes += "\x1b[?25h";
+    return bytes;
+}
+
+void TerminalHost::UpdateRepairBytes() {
+    // A crash leaves the screen as it stands and the shell on a fresh line
+    // below it.
+    std::string bytes = LeaveBytes();
+    if (capabilities_.cursor_shape) bytes += "\x1b[0 q";
+    bytes += "\x1b[999;1H\r\n";
+    terminal_signals::SetRepairBytes(bytes);
+}
+
+void TerminalHost::Suspend() {
+    FlushBlocking(kSuspendFlushLimit);
+    Send(LeaveBytes());
+    FlushBlocking(kSuspendFlushLimit);
+    tcsetattr(in_fd_, TCSADRAIN, &saved_);
+    terminal_signals::StopSelf();
+    Resume(true);
+}
+
+void TerminalHost::Resume(bool push_flags_again) {
+    tcsetattr(in_fd_, TCSANOW, &raw_);
+    std::string modes(kEnterModes);
+    if (push_flags_again && flags_pushed_) modes += kPushKittyFlags;
+    Send(modes);
+    // Whatever was held while we were away has surely been let go.
+    TerminalEvent focus_out;
+    focus_out.kind = TerminalEvent::Kind::FocusOut;
+    const uint8_t before = modifiers_.ShiftByte();
+    modifiers_.Apply(focus_out);
+    if (modifiers_.ShiftByte() != before) shift_changed_ = true;
+    shown_.valid = false;
+    shown_.cursor_style = 0;
+    UpdateSize(true);
+}
+
+}  // namespace
+
+std::unique_ptr<console::Host> CreateTerminalHost(const hosts::HostOptions& options, std::string& why_not) {
+    (void)options;
+    if (!isatty(STDIN_FILENO)) {
+        why_not = "standard input is not a terminal";
+        return nullptr;
+    }
+    if (!isatty(STDOUT_FILENO)) {
+        why_not = "standard output is not a terminal";
+        return nullptr;
+    }
+    termios saved{};
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) {
+        why_not = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+        return nullptr;
+    }
+    // A descriptor of our own for output, so that non-blocking writes leave
+    // the shell's standard output as it was.
+    int out_fd = -1;
+    bool own_out_fd = false;
+    if (const char* name = ttyname(STDOUT_FILENO)) {
+        out_fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        own_out_fd = out_fd >= 0;
+    }
+    if (out_fd < 0) out_fd = STDOUT_FILENO;
+    auto host = std::make_unique<TerminalHost>(STDIN_FILENO, out_fd, own_out_fd, saved);
+    if (!host->Start(why_not)) return nullptr;
+    return host;
+}
+
+}  // namespace hosts

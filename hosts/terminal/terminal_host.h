@@ -1,0 +1,32 @@
+#pragma once
+
+// The terminal host: the emulated PC in the terminal it was started from.
+//
+// Supports:
+//  - raw input (Ctrl-C, Ctrl-Q, Ctrl-S, Ctrl-V as codes), legacy key
+//    sequences and the kitty keyboard protocol, which brings left and right
+//    Shift, Ctrl and Alt and each key's text on any layout; without it, a
+//    notice that scoring by Shift needs such a terminal or the window host
+//  - focus reports: losing focus lets go of every modifier
+//  - the screen in colour (24-bit or 16 colours) or monochrome, only changed
+//    cells, one write a frame, at most about 60 frames a second and at once
+//    when the program goes idle; a slow terminal gets fewer, newer frames
+//  - centred in a larger terminal; a clear line in a smaller one; SIGWINCH
+//  - the terminal put back on every way out: the program's end, SIGINT (the
+//    PC's Ctrl-Break), SIGTERM, SIGHUP, a crash; SIGTSTP and SIGCONT
+//  - waits with ppoll to the deadline: an idle program costs no CPU
+//  - the speaker through SDL audio (hosts/common)
+
+#include <memory>
+#include <string>
+
+#include "console/host.h"
+#include "hosts/host_options.h"
+
+namespace hosts {
+
+// The terminal host on standard input and output, or nullptr and a one-line
+// reason when they are not a terminal.
+std::unique_ptr<console::Host> CreateTerminalHost(const hosts::HostOptions& options, std::string& why_not);
+
+}  // namespace hosts

@@ -1,0 +1,299 @@
+#include "terminal_render.h"
+
+#include <algorithm>
+
+#include "console/cp437.h"
+
+namespace hosts {
+
+namespace {
+
+using console::TextScreen;
+
+// Rewriting unchanged cells is only worth it over a short gap.
+constexpr int kLongestRewrittenGap = 8;
+
+void AppendNumber(std::string& out, int value) { out += std::to_string(value); }
+
+// CSI n letter, with n left out when it is 1.
+void AppendCountedMove(std::string& out, int count, char letter) {
+    out += "\x1b[";
+    if (count != 1) AppendNumber(out, count);
+    out += letter;
+}
+
+void AppendCursorPosition(std::string& out, int row1, int column1) {
+    out += "\x1b[";
+    if (row1 != 1 || column1 != 1) AppendNumber(out, row1);
+    if (column1 != 1) {
+        out += ';';
+        AppendNumber(out, column1);
+    }
+    out += 'H';
+}
+
+class Renderer {
+public:
+    Renderer(TerminalPicture& picture, std::string& out, const TextScreen& next, const RenderCapabilities& capabilities)
+        : picture_(picture), out_(out), next_(next), capabilities_(capabilities),
+          origin_column_(capabilities.OriginColumn()), origin_row_(capabilities.OriginRow()) {}
+
+    void MoveTo(int row, int column) {
+        if (picture_.at_row == row && picture_.at_column == column) return;
+        std::string best;
+        AppendCursorPosition(best, origin_row_ + row + 1, origin_column_ + column + 1);
+        if (picture_.at_row >= 0 && picture_.at_column >= 0) {
+            const int dy = row - picture_.at_row;
+            const int dx = column - picture_.at_column;
+            std::string relative;
+            if (dy != 0) AppendCountedMove(relative, dy < 0 ? -dy : dy, dy < 0 ? 'A' : 'B');
+            if (dx != 0) AppendCountedMove(relative, dx < 0 ? -dx : dx, dx < 0 ? 'D' : 'C');
+            if (relative.size() < best.size()) best = relative;
+            if (dy == 0) {
+                std::string absolute_column = "\x1b[";
+                AppendNumber(absolute_column, origin_column_ + column + 1);
+                absolute_column += 'G';
+                if (absolute_column.size() < best.size()) best = absolute_column;
+                if (dx > 0 && dx <= kLongestRewrittenGap) {
+                    std::string rewrite;
+                    if (RewriteGap(row, picture_.at_column, column, rewrite) && rewrite.size() < best.size()) {
+                        best = rewrite;
+                    }
+                }
+            }
+        }
+        out_ += best;
+        picture_.at_row = row;
+        picture_.at_column = column;
+    }
+
+    void SetPen(const Pen& pen) {
+        if (picture_.pen_known && picture_.pen == pen) return;
+        const Pen& old = picture_.pen;
+        std::string parameters;
+        const auto add = [&parameters](std::string_view parameter) {
+            if (!parameters.empty()) parameters += ';';
+            parameters += parameter;
+        };
+        if (!picture_.pen_known) {
+            add("0");
+            Pen plain;
+            AddChanges(plain, pen, add);
+        } else {
+            AddChanges(old, pen, add);
+        }
+        out_ += "\x1b[";
+        out_ += parameters;
+        out_ += 'm';
+        picture_.pen = pen;
+        picture_.pen_known = true;
+    }
+
+    // Draws one cell at the terminal's cursor, which stands on it.
+    void PutCell(int row, int column, uint8_t ch, uint8_t attribute) {
+        bool blank = false;
+        Pen pen = PenFor(attribute, next_.monochrome, capabilities_, blank);
+        MoveTo(row, column);
+        SetPen(pen);
+        AppendGlyph(out_, blank ? uint8_t{' '} : ch);
+        size_t at = static_cast<size_t>((row * TextScreen::kColumns + column) * 2);
+        picture_.cells[at] = ch;
+        picture_.cells[at + 1] = attribute;
+        // In the terminal's last column the cursor stays put (autowrap is off)
+        // or waits to wrap (if something turned it on): not worth trusting.
+        if (origin_column_ + column + 1 >= capabilities_.terminal_columns) {
+            picture_.at_row = picture_.at_column = -1;
+        } else {
+            ++picture_.at_column;
+        }
+    }
+
+    static void AppendGlyph(std::string& out, uint8_t ch) { console::AppendUtf8(out, ch); }
+
+private:
+    template <typename Add>
+    void AddChanges(const Pen& from, const Pen& to, const Add& add) {
+        if (from.bold != to.bold) add(to.bold ? "1" : "22");
+        if (from.underline != to.underline) add(to.underline ? "4" : "24");
+        if (from.blink != to.blink) add(to.blink ? "5" : "25");
+        if (from.reverse != to.reverse) add(to.reverse ? "7" : "27");
+        if (from.foreground != to.foreground) add(ColorParameter(to.foreground, true));
+        if (from.background != to.background) add(ColorParameter(to.background, false));
+    }
+
+    std::string ColorParameter(int color, bool foreground) const {
+        if (color < 0) return foreground ? "39" : "49";
+        if (capabilities_.truecolor) {
+            uint32_t rgb = PcColorRgb(color);
+            std::string parameter = foreground ? "38;2;" : "48;2;";
+            AppendNumber(parameter, static_cast<int>(rgb >> 16));
+            parameter += ';';
+            AppendNumber(parameter, static_cast<int>(rgb >> 8 & 0xFF));
+            parameter += ';';
+            AppendNumber(parameter, static_cast<int>(rgb & 0xFF));
+            return parameter;
+        }
+        int ansi = PcToAnsiColor(color & 7);
+        if (!foreground) return std::to_string(40 + ansi);
+        if (color >= 8 && !capabilities_.bright_with_bold) return std::to_string(90 + ansi);
+        return std::to_string(30 + ansi);
+    }
+
+    // The unchanged cells from `from` up to `to` written again as they are,
+    // when the pen already shows them all.
+    bool RewriteGap(int row, int from, int to, std::string& rewrite) const {
+        if (!picture_.pen_known) return false;
+        for (int column = from; column < to; ++column) {
+            size_t at = static_cast<size_t>((row * TextScreen::kColumns + column) * 2);
+            bool blank = false;
+            Pen pen = PenFor(picture_.cells[at + 1], next_.monochrome, capabilities_, blank);
+            if (!(pen == picture_.pen)) return false;
+            AppendGlyph(rewrite, blank ? uint8_t{' '} : picture_.cells[at]);
+        }
+        return true;
+    }
+
+    TerminalPicture& picture_;
+    std::string& out_;
+    const TextScreen& next_;
+    const RenderCapabilities& capabilities_;
+    const int origin_column_;
+    const int origin_row_;
+};
+
+// DECSCUSR: a blinking block for a cursor that fills the upper half of the
+// cell or more, else a blinking underline, as the PC's blinking cursor.
+int CursorStyleFor(const TextScreen& screen) {
+    const int cell_lines = screen.monochrome ? 14 : 8;
+    return screen.cursor_start * 2 < cell_lines ? 1 : 3;
+}
+
+// Where the notice stands: the row above the screen, else the row below it.
+int NoticeRow(const RenderCapabilities& capabilities) {
+    if (capabilities.notice.empty() || !capabilities.LargeEnough()) return -1;
+    if (capabilities.OriginRow() >= 1) return capabilities.OriginRow() - 1;
+    if (capabilities.terminal_rows > TextScreen::kRows) return capabilities.OriginRow() + TextScreen::kRows;
+    return -1;
+}
+
+}  // namespace
+
+uint32_t PcColorRgb(int color) {
+    static constexpr std::array<uint32_t, 16> kPalette = {
+        0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+        0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+    };
+    return kPalette[static_cast<size_t>(color & 15)];
+}
+
+int PcToAnsiColor(int color) {
+    // PC: black blue green cyan red magenta brown grey;
+    // ANSI: black red green yellow blue magenta cyan white.
+    static constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+    return kAnsi[static_cast<size_t>(color & 7)];
+}
+
+Pen PenFor(uint8_t attribute, bool monochrome, const RenderCapabilities& capabilities, bool& blank) {
+    Pen pen;
+    blank = false;
+    pen.blink = (attribute & 0x80) != 0;
+    if (!monochrome) {
+        pen.foreground = static_cast<int16_t>(attribute & 0x0F);
+        pen.background = static_cast<int16_t>(attribute >> 4 & 0x07);
+        pen.bold = capabilities.bright_with_bold && (attribute & 0x08) != 0;
+        return pen;
+    }
+    // The MDA's reading of an attribute: 70h reverse, foreground 0 invisible,
+    // foreground 1 underlined, bit 3 intense; other colours are normal video.
+    const int foreground = attribute & 0x07;
+    const int background = attribute >> 4 & 0x07;
+    const bool intense = (attribute & 0x08) != 0;
+    if (background == 7 && foreground == 0) {
+        pen.reverse = true;
+        pen.bold = intense;
+        return pen;
+    }
+    if (foreground == 0) {
+        blank = true;
+        pen.blink = false;
+        return pen;
+    }
+    pen.underline = foreground == 1 && background == 0;
+    pen.bold = intense;
+    return pen;
+}
+
+RenderResult RenderDiff(const TerminalPicture& shown, const console::TextScreen& next,
+                        const RenderCapabilities& capabilities) {
+    RenderResult result;
+    result.picture = shown;
+    TerminalPicture& picture = result.picture;
+    std::string& out = result.bytes;
+    const bool full = !shown.valid || shown.monochrome != next.monochrome;
+    if (full) {
+        out += "\x1b[0m\x1b[H\x1b[2J";
+        picture.pen = Pen{};
+        picture.pen_known = true;
+        picture.at_row = picture.at_column = -1;
+        picture.cursor_style = 0;
+        const int notice_row = NoticeRow(capabilities);
+        if (notice_row >= 0) {
+            AppendCursorPosition(out, notice_row + 1, 1);
+            out += capabilities.notice.substr(0, static_cast<size_t>(capabilities.terminal_columns));
+        }
+    }
+    picture.monochrome = next.monochrome;
+
+    Renderer renderer(picture, out, next, capabilities);
+    for (int row = 0; row < TextScreen::kRows; ++row) {
+        for (int column = 0; column < TextScreen::kColumns; ++column) {
+            uint8_t ch = next.Char(column, row);
+            uint8_t attribute = next.Attr(column, row);
+            size_t at = static_cast<size_t>((row * TextScreen::kColumns + column) * 2);
+            if (!full && picture.cells[at] == ch && picture.cells[at + 1] == attribute) continue;
+            renderer.PutCell(row, column, ch, attribute);
+        }
+    }
+
+    const bool cursor_known = !full;
+    if (next.cursor_visible) {
+        const int row = std::min(std::max(next.cursor_row, 0), TextScreen::kRows - 1);
+        const int column = std::min(std::max(next.cursor_column, 0), TextScreen::kColumns - 1);
+        renderer.MoveTo(row, column);
+        if (capabilities.cursor_shape) {
+            int style = CursorStyleFor(next);
+            if (style != picture.cursor_style) {
+                out += "\x1b[";
+                AppendNumber(out, style);
+                out += " q";
+                picture.cursor_style = style;
+            }
+        }
+        if (!cursor_known || !shown.cursor_visible) out += "\x1b[?25h";
+        picture.cursor_row = row;
+        picture.cursor_column = column;
+    } else if (!cursor_known || shown.cursor_visible) {
+        out += "\x1b[?25l";
+    }
+    picture.cursor_visible = next.cursor_visible;
+    picture.valid = true;
+    return result;
+}
+
+std::string RenderTooSmall(const RenderCapabilities& capabilities) {
+    std::string needs = std::to_string(TextScreen::kColumns) + "x" + std::to_string(TextScreen::kRows);
+    std::string has = std::to_string(capabilities.terminal_columns) + "x" + std::to_string(capabilities.terminal_rows);
+    std::string line = "The scoreboard needs a terminal of " + needs + "; this one is " + has + ".";
+    const auto width = static_cast<size_t>(capabilities.terminal_columns > 0 ? capabilities.terminal_columns : 0);
+    if (line.size() > width) line = "Needs " + needs + ", has " + has;
+    if (line.size() > width) line = needs + " > " + has;
+    if (line.size() > width) line.resize(width);
+    std::string out = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
+    int row = capabilities.terminal_rows > 0 ? (capabilities.terminal_rows + 1) / 2 : 1;
+    int column = static_cast<int>((width - line.size()) / 2) + 1;
+    AppendCursorPosition(out, row, column);
+    out += line;
+    return out;
+}
+
+}  // namespace hosts
