@@ -44,7 +44,12 @@ std::optional<uint8_t> ShiftBit(std::string_view name) {
 
 BenchParse Fail(std::string message) { return {std::nullopt, std::move(message)}; }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) {
+    std::string quoted(1, '\'');
+    quoted += text;
+    quoted += '\'';
+    return quoted;
+}
 
 }  // namespace
 
