@@ -44,7 +44,7 @@ BENCHMARK(IdleBoard)->Unit(benchmark::kMillisecond);
 // every few seconds, run to its end and the buzzer.
 void CountdownWithScoring(benchmark::State& state) {
     std::string script = "key Enter\n"
-                         "key F2 Left Left Up Up Esc\n"  // 20:00
+                         "key F2 Left Left Left Up Up Esc\n"  // 20:00
                          "key Enter\n";
     for (int second = 0; second < kGameMinutes * 60; second += 5) {
         script += second % 10 == 0 ? "hold lshift\nwait 400\nrelease lshift\n" : "hold rshift\nwait 400\nrelease rshift\n";
