@@ -1,0 +1,195 @@
+#include "hosts/terminal/terminal_render.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+
+namespace {
+
+using console::TextScreen;
+using hosts::RenderCapabilities;
+using hosts::RenderDiff;
+using hosts::TerminalPicture;
+
+struct Screen {
+    std::array<uint8_t, TextScreen::kBytes> cells{};
+    TextScreen view;
+
+    explicit Screen(bool monochrome = false) {
+        for (size_t i = 0; i < cells.size(); i += 2) {
+            cells[i] = ' ';
+            cells[i + 1] = 0x07;
+        }
+        view.cells = cells.data();
+        view.cursor_visible = false;
+        view.monochrome = monochrome;
+    }
+    Screen(const Screen& other) : cells(other.cells), view(other.view) { view.cells = cells.data(); }
+
+    void Put(int column, int row, uint8_t ch, uint8_t attribute) {
+        cells[static_cast<size_t>((row * TextScreen::kColumns + column) * 2)] = ch;
+        cells[static_cast<size_t>((row * TextScreen::kColumns + column) * 2 + 1)] = attribute;
+    }
+};
+
+// Printable form of terminal bytes for failure messages.
+std::string Visible(const std::string& bytes) {
+    std::string out;
+    for (char c : bytes) {
+        if (c == '\x1b') {
+            out += "\\e";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+RenderCapabilities Terminal(int columns = 80, int rows = 25) {
+    RenderCapabilities capabilities;
+    capabilities.terminal_columns = columns;
+    capabilities.terminal_rows = rows;
+    return capabilities;
+}
+
+struct DiffCase {
+    const char* name;
+    std::function<void(Screen&)> change;
+    std::string bytes;
+    RenderCapabilities capabilities = Terminal();
+    bool monochrome = false;
+};
+
+// From a blank screen (blanks in 07h, cursor hidden) that the terminal
+// already shows, to the changed screen: the bytes written.
+TEST(TerminalRender, WritesOnlyTheChangedCellsWithTheCheapestMoves) {
+    RenderCapabilities truecolor = Terminal();
+    truecolor.truecolor = true;
+    RenderCapabilities linux_console = Terminal();
+    linux_console.bright_with_bold = true;
+    const DiffCase cases[] = {
+        {"nothing changed", [](Screen&) {}, ""},
+        {"one cell", [](Screen& s) { s.Put(10, 5, 'X', 0x07); }, "\x1b[6;11HX"},
+        {"adjacent cells", [](Screen& s) { s.Put(10, 5, 'X', 0x07); s.Put(11, 5, 'Y', 0x07); }, "\x1b[6;11HXY"},
+        {"a short gap is written again", [](Screen& s) { s.Put(10, 5, 'X', 0x07); s.Put(13, 5, 'Y', 0x07); },
+         "\x1b[6;11HX  Y"},
+        {"a long gap is jumped", [](Screen& s) { s.Put(10, 5, 'X', 0x07); s.Put(20, 5, 'Y', 0x07); },
+         "\x1b[6;11HX\x1b[9CY"},
+        {"a gap in another colour is jumped",
+         [](Screen& s) { s.Put(10, 5, 'X', 0x1F); s.Put(13, 5, 'Y', 0x1F); },
+         "\x1b[6;11H\x1b[97;44mX\x1b[2CY"},
+        {"the row below", [](Screen& s) { s.Put(10, 5, 'X', 0x07); s.Put(10, 6, 'Y', 0x07); },
+         "\x1b[6;11HX\x1b[B\x1b[DY"},
+        {"after the last column", [](Screen& s) { s.Put(79, 5, 'X', 0x07); s.Put(0, 6, 'Y', 0x07); },
+         "\x1b[6;80HX\x1b[7HY"},
+        {"16 colours in the ANSI order", [](Screen& s) { s.Put(10, 5, 'X', 0x1E); }, "\x1b[6;11H\x1b[93;44mX"},
+        {"dark colours", [](Screen& s) { s.Put(10, 5, 'X', 0x46); }, "\x1b[6;11H\x1b[33;41mX"},
+        {"24-bit colour", [](Screen& s) { s.Put(10, 5, 'X', 0x1E); },
+         "\x1b[6;11H\x1b[38;2;255;255;85;48;2;0;0;170mX", truecolor},
+        {"brown in 24-bit colour", [](Screen& s) { s.Put(10, 5, 'X', 0x06); }, "\x1b[6;11H\x1b[38;2;170;85;0mX",
+         truecolor},
+        {"blink bit", [](Screen& s) { s.Put(10, 5, 'X', 0x87); }, "\x1b[6;11H\x1b[5mX"},
+        {"bright as bold on the Linux console", [](Screen& s) { s.Put(10, 5, 'X', 0x0F); },
+         "\x1b[6;11H\x1b[1;37mX", linux_console},
+        {"code page 437", [](Screen& s) { s.Put(10, 5, 219, 0x07); s.Put(11, 5, 176, 0x07); s.Put(12, 5, 205, 0x07); },
+         "\x1b[6;11H\xe2\x96\x88\xe2\x96\x91\xe2\x95\x90"},
+        {"code 0 is a blank", [](Screen& s) { s.Put(10, 5, 'X', 0x07); s.Put(11, 5, 0, 0x07); }, "\x1b[6;11HX "},
+        {"cursor shown as an underline",
+         [](Screen& s) {
+             s.view.cursor_visible = true;
+             s.view.cursor_column = 0;
+             s.view.cursor_row = 24;
+         },
+         "\x1b[25H\x1b[3 q\x1b[?25h"},
+        {"cursor shown as a block",
+         [](Screen& s) {
+             s.view.cursor_visible = true;
+             s.view.cursor_column = 4;
+             s.view.cursor_row = 2;
+             s.view.cursor_start = 0;
+         },
+         "\x1b[3;5H\x1b[1 q\x1b[?25h"},
+        {"centred in a larger terminal", [](Screen& s) { s.Put(10, 5, 'X', 0x07); }, "\x1b[8;21HX", Terminal(100, 30)},
+        {"monochrome reverse", [](Screen& s) { s.Put(10, 5, 'X', 0x70); }, "\x1b[6;11H\x1b[7mX", Terminal(), true},
+        {"monochrome bright", [](Screen& s) { s.Put(10, 5, 'X', 0x0F); }, "\x1b[6;11H\x1b[1mX", Terminal(), true},
+        {"monochrome underline", [](Screen& s) { s.Put(10, 5, 'X', 0x01); }, "\x1b[6;11H\x1b[4mX", Terminal(), true},
+        {"monochrome invisible", [](Screen& s) { s.Put(10, 5, 'X', 0x00); }, "\x1b[6;11H ", Terminal(), true},
+        {"monochrome normal", [](Screen& s) { s.Put(10, 5, 'X', 0x07); }, "\x1b[6;11HX", Terminal(), true},
+    };
+    for (const DiffCase& c : cases) {
+        Screen before(c.monochrome);
+        TerminalPicture shown = RenderDiff(TerminalPicture{}, before.view, c.capabilities).picture;
+        Screen after(before);
+        c.change(after);
+        auto result = RenderDiff(shown, after.view, c.capabilities);
+        EXPECT_EQ(Visible(result.bytes), Visible(c.bytes)) << c.name;
+        // What the picture says the terminal shows is now the new screen.
+        EXPECT_EQ(RenderDiff(result.picture, after.view, c.capabilities).bytes, "") << c.name;
+    }
+}
+
+TEST(TerminalRender, AFirstFrameClearsAndDrawsEveryCell) {
+    Screen screen;
+    std::string expected = "\x1b[0m\x1b[H\x1b[2J\x1b[H\x1b[37;40m" + std::string(80, ' ');
+    for (int row = 2; row <= 25; ++row) expected += "\x1b[" + std::to_string(row) + "H" + std::string(80, ' ');
+    expected += "\x1b[?25l";
+    EXPECT_EQ(Visible(RenderDiff(TerminalPicture{}, screen.view, Terminal()).bytes), Visible(expected));
+}
+
+TEST(TerminalRender, ANoticeStandsBesideTheScreenWhereThereIsRoom) {
+    Screen screen;
+    struct Case {
+        int rows;
+        std::string start;
+    };
+    const Case cases[] = {
+        {27, "\x1b[0m\x1b[H\x1b[2J\x1b[HNOTE\x1b[2H"},     // the row above
+        {26, "\x1b[0m\x1b[H\x1b[2J\x1b[26HNOTE\x1b[H"},    // the row below
+        {25, "\x1b[0m\x1b[H\x1b[2J\x1b[H\x1b[37;40m"},     // no room
+    };
+    for (const Case& c : cases) {
+        RenderCapabilities capabilities = Terminal(80, c.rows);
+        capabilities.notice = "NOTE";
+        std::string bytes = RenderDiff(TerminalPicture{}, screen.view, capabilities).bytes;
+        EXPECT_EQ(Visible(bytes.substr(0, c.start.size())), Visible(c.start)) << c.rows << " rows";
+    }
+}
+
+TEST(TerminalRender, SwitchingBetweenColourAndMonochromeRedrawsEverything) {
+    Screen colour;
+    TerminalPicture shown = RenderDiff(TerminalPicture{}, colour.view, Terminal()).picture;
+    Screen mono(true);
+    std::string bytes = RenderDiff(shown, mono.view, Terminal()).bytes;
+    EXPECT_EQ(bytes.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+}
+
+TEST(TerminalRender, TooSmallShowsTheSizeNeededAndTheSizeThereIs) {
+    struct Case {
+        int columns, rows;
+        std::string line;
+    };
+    const Case cases[] = {
+        {70, 20, "The scoreboard needs a terminal of 80x25; this one is 70x20."},
+        {40, 30, "Needs 80x25, has 40x30"},
+        {20, 10, "80x25 > 20x10"},
+        {8, 5, "80x25 > "},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = hosts::RenderTooSmall(Terminal(c.columns, c.rows));
+        EXPECT_EQ(bytes.rfind("\x1b[0m\x1b[H\x1b[2J\x1b[?25l", 0), 0u) << c.columns;
+        EXPECT_NE(bytes.find(c.line), std::string::npos) << Visible(bytes);
+        EXPECT_LE(c.line.size(), static_cast<size_t>(c.columns));
+    }
+}
+
+TEST(TerminalRender, PcColoursMapToTheAnsiOrderAndExactRgb) {
+    const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int pc = 0; pc < 8; ++pc) EXPECT_EQ(hosts::PcToAnsiColor(pc), ansi[pc]) << pc;
+    const uint32_t rgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                              0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+    for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(hosts::PcColorRgb(pc), rgb[pc]) << pc;
+}
+
+}  // namespace
