@@ -67,6 +67,7 @@ public:
     void Flush(std::vector<TerminalEvent>& events);
     // True when bytes are kept back, waiting for the rest or for Flush.
     bool HasPending() const { return !pending_.empty(); }
+    size_t PendingBytes() const { return pending_.size(); }
 
 private:
     // Decodes one item at the start of `bytes`. Returns the bytes it took, or
