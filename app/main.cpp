@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/host_options.h"
 #include "hosts/terminal/terminal_host.h"
+#include "hosts/window/window_host.h"
 
 namespace {
 
@@ -59,13 +61,21 @@ std::unique_ptr<console::Host> MakeInteractiveHost(const app::CommandLine& comma
     options.fullscreen = command_line.fullscreen;
     options.display = command_line.display;
     switch (command_line.frontend) {
-    case app::Frontend::Window: why_not = "the window front-end is not built yet"; break;
+    case app::Frontend::Window: return hosts::CreateWindowHost(options, why_not);
     case app::Frontend::Terminal: return hosts::CreateTerminalHost(options, why_not);
-    default:
+    default: {
+        // Without a display server to reach, a window is not tried: SDL
+        // would otherwise take over the console or open an unseen window.
+        std::string no_window = "no display is set (DISPLAY, WAYLAND_DISPLAY)";
+        bool display_set = getenv("DISPLAY") || getenv("WAYLAND_DISPLAY") || getenv("SDL_VIDEODRIVER");
+        if (display_set) {
+            if (auto window = hosts::CreateWindowHost(options, no_window)) return window;
+        }
         if (isatty(STDIN_FILENO)) return hosts::CreateTerminalHost(options, why_not);
-        why_not = "no display opens and standard input is not a terminal; "
-                  "run it in a terminal, or use --frontend=headless with a script";
+        why_not = no_window + " and standard input is not a terminal; "
+                  "run it on a display or in a terminal, or use --frontend=headless with a script";
         break;
+    }
     }
     return nullptr;
 }

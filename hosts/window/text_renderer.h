@@ -1,0 +1,94 @@
+#pragma once
+
+// Draws the PC's 80x25 text screen into a pixel buffer, cell by cell, and
+// only the cells whose look changed since the last frame.
+//
+// Text glyphs are scaled by a whole number and centred in their cell, so
+// they stay sharp at any size; shades, lines and blocks (codes 176 to 223)
+// are stretched over the whole cell with rows and columns that tile it
+// exactly, so the big digits are solid slabs and frames join with no seams.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "console/host.h"
+
+namespace hosts {
+
+// The PC's 16 text colours as the VGA's default palette shows them, 0xRRGGBB.
+extern const std::array<uint32_t, 16> kPcPalette;
+
+// How an attribute byte shows: its colours and an MDA's underline.
+struct CellLook {
+    uint32_t foreground = 0;
+    uint32_t background = 0;
+    bool underline = false;
+    bool blinks = false;  // bit 7: the character blinks
+};
+
+// A colour adapter shows bits 0-3 as the foreground colour and 4-6 as the
+// background; a monochrome one (an MDA) shows normal, bright, underline,
+// reverse and nothing.
+CellLook LookOfAttribute(uint8_t attribute, bool monochrome);
+
+// The cell size for an output of width x height pixels, keeping the 8x16
+// cell's shape; at least one pixel by two.
+struct CellSize {
+    int width = 8;
+    int height = 16;
+};
+CellSize FitCells(int output_width, int output_height);
+
+// The pixel rows of a cell that the BIOS cursor lines cover, [first, end).
+// Lines count in the adapter's own cell: 8 lines when both are below 8 (a
+// CGA's shape), else 14 (an MDA's, which the VGA's 12-13 shape also uses).
+struct CursorRows {
+    int first = 0;
+    int end = 0;
+};
+CursorRows CursorRowsOf(uint8_t start_line, uint8_t end_line, int cell_height);
+
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool Empty() const { return width <= 0 || height <= 0; }
+};
+
+class TextRenderer {
+public:
+    // Sets the cell size; everything is drawn afresh on the next frame.
+    void Resize(CellSize cells);
+    CellSize Cells() const { return cells_; }
+    int Width() const { return cells_.width * console::TextScreen::kColumns; }
+    int Height() const { return cells_.height * console::TextScreen::kRows; }
+
+    // Draws the cells whose look differs from the last frame and gives the
+    // rectangle that holds them (empty when nothing changed).
+    // blink_visible: blinking characters are shown in this phase;
+    // cursor_visible: the cursor is shown in this phase.
+    PixelRect Draw(const console::TextScreen& screen, bool blink_visible, bool cursor_visible);
+
+    // 0x00RRGGBB pixels, Width() per row.
+    const uint32_t* Pixels() const { return pixels_.data(); }
+    uint32_t PixelAt(int x, int y) const { return pixels_[static_cast<size_t>(y * Width() + x)]; }
+
+private:
+    // Everything that decides a cell's pixels.
+    struct DrawnCell {
+        uint8_t ch = 0;
+        CellLook look;
+        CursorRows cursor;
+        bool valid = false;
+        bool operator==(const DrawnCell& other) const;
+    };
+    void DrawCell(int column, int row, const DrawnCell& cell);
+
+    CellSize cells_;
+    std::vector<uint32_t> pixels_;
+    std::array<DrawnCell, console::TextScreen::kColumns * console::TextScreen::kRows> drawn_{};
+    // Per cell pixel row and column: which font row and column it shows.
+    std::vector<int> stretch_rows_, stretch_columns_;
+    int text_scale_ = 1, text_left_ = 0, text_top_ = 0;
+};
+
+}  // namespace hosts

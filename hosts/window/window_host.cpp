@@ -1,0 +1,422 @@
+// The window host (SDL2).
+//
+// Supports:
+//  - the 80x25 screen in a Terminus-derived CP437 font, text scaled by whole
+//    numbers, shades, lines and blocks stretched to tile their cells
+//  - the 16 PC colours; an MDA's normal, bright, underline and reverse
+//  - the cursor's shape and blink, blinking characters
+//  - the picture kept at the screen's shape, letterboxed, HiDPI aware
+//  - --fullscreen, F11 and Alt+Enter (the host's own keys), --display=N
+//  - frames only when the screen changed, at most at the display's rate,
+//    only the changed cells drawn
+//  - PC/AT keystrokes from key presses, characters from text input (any
+//    layout), key repeat, Ctrl+Pause as Ctrl-Break
+//  - the shift-state byte from SDL's modifier state, left and right Shift
+//    apart; the held keys cleared when the window loses focus
+//  - closing the window ends the program as Ctrl-Break does
+//  - the speaker through SDL audio (hosts/common)
+
+#include "hosts/window/window_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <deque>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "console/keyboard.h"
+#include "hosts/common/sdl_speaker.h"
+#include "hosts/window/sdl_keys.h"
+#include "hosts/window/text_renderer.h"
+
+namespace hosts {
+
+namespace {
+
+using std::chrono::nanoseconds;
+using namespace std::chrono_literals;
+
+// A VGA blinks the cursor every 8 frames and characters every 16, at 70 Hz.
+constexpr nanoseconds kCursorBlinkHalf = 8 * 1'000'000'000ns / 70;
+constexpr nanoseconds kCharacterBlinkHalf = 16 * 1'000'000'000ns / 70;
+// SDL's wait takes whole milliseconds: it is left this early, and the rest
+// of the wait slept precisely.
+constexpr nanoseconds kSdlWaitMargin = 1ms;
+// The last moment before a deadline is spun, so a wait never ends late by a
+// sleep's slack.
+constexpr nanoseconds kSpinBeforeDeadline = 80us;
+// SDL's event queue is read at most this often from the program's polls.
+constexpr nanoseconds kPumpInterval = 1ms;
+
+constexpr int kNativeWidth = 640;
+constexpr int kNativeHeight = 400;
+
+class WindowHost final : public console::Host {
+public:
+    explicit WindowHost(const HostOptions& options)
+        : epoch_(std::chrono::steady_clock::now()), options_(options) {}
+    ~WindowHost() override;
+
+    // Opens SDL's video, the window and its renderer; false with the reason.
+    bool Open(std::string& why_not);
+
+    nanoseconds Now() override { return std::chrono::steady_clock::now() - epoch_; }
+    void WaitForInput(nanoseconds deadline) override;
+    void PumpInput(console::Keyboard& keyboard) override;
+    void Present(const console::TextScreen& screen) override;
+    void Speaker(const console::ToneEvent& event) override {
+        if (speaker_) speaker_->Play(event);
+    }
+
+private:
+    // One input for the keyboard, in the order it came.
+    struct Input {
+        enum class Kind { Key, ShiftFlags, CtrlBreak } kind;
+        console::Keystroke key;
+        uint8_t flags = 0;
+    };
+
+    void ReadSdlEvents();
+    void HandleEvent(const SDL_Event& event);
+    void HandleKeyDown(const SDL_KeyboardEvent& key);
+    void FlushUnlessText();
+    void PushShiftFlags(uint8_t flags);
+    void ToggleFullscreen();
+    void Layout();
+    void DrawFrame(nanoseconds now);
+    // The next moment the picture changes by itself (a blink), or max.
+    nanoseconds NextBlinkChange(nanoseconds now) const;
+    bool ScreenBlinks() const;
+    void SleepUntil(nanoseconds deadline);
+
+    std::chrono::steady_clock::time_point epoch_;
+    HostOptions options_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    bool video_started_ = false;
+    std::unique_ptr<SdlSpeaker> speaker_;
+
+    TextRenderer text_;
+    SDL_Rect screen_rect_{};  // where the 80x25 picture stands in the output
+    nanoseconds frame_period_ = 1'000'000'000ns / 60;
+    nanoseconds next_frame_at_{0};
+    bool have_screen_ = false;
+    bool screen_dirty_ = false;  // a screen not yet drawn
+    bool repaint_ = true;        // the whole output must be drawn again
+    std::array<uint8_t, console::TextScreen::kBytes> cells_{};
+    console::TextScreen screen_;
+    bool blink_on_ = true, cursor_on_ = true;
+
+    std::deque<Input> pending_;
+    nanoseconds last_pump_{-1'000'000'000ns};
+    uint8_t shift_flags_ = 0;
+    bool insert_on_ = false;
+    bool drop_next_text_ = false;
+    std::optional<console::Keystroke> unless_text_;
+    char unless_text_char_ = 0;
+};
+
+WindowHost::~WindowHost() {
+    speaker_.reset();
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool WindowHost::Open(std::string& why_not) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why_not = std::string("no display opens (") + SDL_GetError() + ")";
+        return false;
+    }
+    video_started_ = true;
+    // SDL falls back to its invisible drivers when nothing else opens; they
+    // count as a display only when asked for by name (as tests do).
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
+        why_not = "no display opens";
+        return false;
+    }
+    int displays = SDL_GetNumVideoDisplays();
+    if (displays < 1) {
+        why_not = std::string("no display opens (") + SDL_GetError() + ")";
+        return false;
+    }
+    int display = options_.display;
+    if (display < 0 || display >= displays) {
+        std::cerr << "scoreboard: there is no display " << display << " (there are " << displays
+                  << "); showing on display 0\n";
+        display = 0;
+    }
+    // The window opens at the largest whole multiple of the 640x400 picture
+    // that leaves room on its display.
+    SDL_Rect usable{0, 0, kNativeWidth, kNativeHeight};
+    SDL_GetDisplayUsableBounds(display, &usable);
+    int scale = std::max(1, std::min(usable.w * 9 / 10 / kNativeWidth, usable.h * 9 / 10 / kNativeHeight));
+    uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("Scoreboard", SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                               SDL_WINDOWPOS_CENTERED_DISPLAY(display), kNativeWidth * scale,
+                               kNativeHeight * scale, flags);
+    if (!window_) {
+        why_not = std::string("no window opens (") + SDL_GetError() + ")";
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, kNativeWidth / 4, kNativeHeight / 4);
+    // No vertical sync: presenting must never hold the program; frames are
+    // paced to the display's rate here instead.
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        why_not = std::string("no renderer for the window (") + SDL_GetError() + ")";
+        return false;
+    }
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+        frame_period_ = 1'000'000'000ns / mode.refresh_rate;
+    }
+    // Commands come from key presses; characters from text input.
+    SDL_StartTextInput();
+    SDL_ShowCursor(SDL_DISABLE);
+    Layout();
+    speaker_ = std::make_unique<SdlSpeaker>(options_.mute, epoch_);
+    return true;
+}
+
+void WindowHost::Layout() {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    CellSize cells = FitCells(width, height);
+    if (!texture_ || cells.width != text_.Cells().width || cells.height != text_.Cells().height) {
+        text_.Resize(cells);
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, text_.Width(),
+                                     text_.Height());
+    }
+    screen_rect_ = {(width - text_.Width()) / 2, (height - text_.Height()) / 2, text_.Width(), text_.Height()};
+    repaint_ = true;
+}
+
+void WindowHost::Present(const console::TextScreen& screen) {
+    std::copy(screen.cells, screen.cells + console::TextScreen::kBytes, cells_.begin());
+    screen_ = screen;
+    screen_.cells = cells_.data();
+    have_screen_ = true;
+    screen_dirty_ = true;
+    nanoseconds now = Now();
+    if (now >= next_frame_at_) DrawFrame(now);
+}
+
+bool WindowHost::ScreenBlinks() const {
+    if (!have_screen_) return false;
+    if (screen_.cursor_visible) return true;
+    for (int i = 1; i < console::TextScreen::kBytes; i += 2) {
+        if (cells_[static_cast<size_t>(i)] & 0x80) return true;
+    }
+    return false;
+}
+
+nanoseconds WindowHost::NextBlinkChange(nanoseconds now) const {
+    if (!ScreenBlinks()) return nanoseconds::max();
+    nanoseconds half = screen_.cursor_visible ? kCursorBlinkHalf : kCharacterBlinkHalf;
+    return (now / half + 1) * half;
+}
+
+void WindowHost::DrawFrame(nanoseconds now) {
+    if (!have_screen_) return;
+    blink_on_ = (now / kCharacterBlinkHalf) % 2 == 0;
+    cursor_on_ = (now / kCursorBlinkHalf) % 2 == 0;
+    PixelRect changed = text_.Draw(screen_, blink_on_, cursor_on_);
+    screen_dirty_ = false;
+    if (changed.Empty() && !repaint_) return;
+    if (!changed.Empty()) {
+        SDL_Rect rect{changed.x, changed.y, changed.width, changed.height};
+        const uint32_t* first = text_.Pixels() + changed.y * text_.Width() + changed.x;
+        SDL_UpdateTexture(texture_, &rect, first, text_.Width() * static_cast<int>(sizeof(uint32_t)));
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &screen_rect_);
+    SDL_RenderPresent(renderer_);
+    repaint_ = false;
+    next_frame_at_ = now + frame_period_;
+}
+
+void WindowHost::SleepUntil(nanoseconds deadline) {
+    nanoseconds now = Now();
+    if (deadline - now > kSpinBeforeDeadline) {
+        std::this_thread::sleep_for(deadline - now - kSpinBeforeDeadline);
+    }
+    while (Now() < deadline) {
+    }
+}
+
+void WindowHost::WaitForInput(nanoseconds deadline) {
+    for (;;) {
+        if (!pending_.empty()) return;
+        nanoseconds now = Now();
+        bool blink_due = NextBlinkChange(now - 1ns) <= now;  // a blink phase has turned
+        if ((screen_dirty_ || repaint_ || blink_due) && now >= next_frame_at_) DrawFrame(now);
+        if (now >= deadline) return;
+        nanoseconds wake = deadline;
+        if (screen_dirty_ || repaint_) wake = std::min(wake, std::max(next_frame_at_, now));
+        wake = std::min(wake, NextBlinkChange(now));
+        if (wake - now > kSdlWaitMargin + 1ms) {
+            auto wait_ms = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now - kSdlWaitMargin);
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, static_cast<int>(wait_ms.count())) == 1) {
+                HandleEvent(event);
+                ReadSdlEvents();
+            }
+        } else {
+            SleepUntil(wake);
+            ReadSdlEvents();
+            // Past a frame or blink moment the loop draws; past the deadline it returns.
+            if (Now() >= deadline || !pending_.empty()) {
+                now = Now();
+                if ((screen_dirty_ || repaint_) && now >= next_frame_at_) DrawFrame(now);
+                return;
+            }
+        }
+    }
+}
+
+void WindowHost::PumpInput(console::Keyboard& keyboard) {
+    nanoseconds now = Now();
+    if (now - last_pump_ >= kPumpInterval) {
+        last_pump_ = now;
+        ReadSdlEvents();
+        // A window uncovered or resized while the program is busy is drawn
+        // again here, not only when it next waits.
+        if (repaint_ && now >= next_frame_at_) DrawFrame(now);
+    }
+    while (!pending_.empty()) {
+        const Input& input = pending_.front();
+        switch (input.kind) {
+        case Input::Kind::Key: keyboard.Push(input.key); break;
+        case Input::Kind::ShiftFlags: keyboard.SetShiftFlags(input.flags); break;
+        case Input::Kind::CtrlBreak:
+            keyboard.Push(console::kCtrlBreakKeystroke);
+            keyboard.RaiseCtrlBreak();
+            break;
+        }
+        pending_.pop_front();
+    }
+}
+
+void WindowHost::ReadSdlEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1) HandleEvent(event);
+    FlushUnlessText();
+}
+
+void WindowHost::PushShiftFlags(uint8_t flags) {
+    if (flags == shift_flags_) return;
+    shift_flags_ = flags;
+    pending_.push_back({Input::Kind::ShiftFlags, {}, flags});
+}
+
+void WindowHost::FlushUnlessText() {
+    if (!unless_text_) return;
+    pending_.push_back({Input::Kind::Key, *unless_text_, 0});
+    unless_text_.reset();
+}
+
+void WindowHost::ToggleFullscreen() {
+    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    Layout();
+}
+
+void WindowHost::HandleKeyDown(const SDL_KeyboardEvent& key) {
+    FlushUnlessText();
+    drop_next_text_ = false;
+    KeyDownMeaning meaning = MeaningOfKeyDown(key.keysym.sym, key.keysym.scancode, key.keysym.mod);
+    if (meaning.toggle_insert) {
+        insert_on_ = !insert_on_;
+        PushShiftFlags(ShiftFlagsOf(key.keysym.mod, insert_on_));
+    }
+    if (meaning.ctrl_break) {
+        pending_.push_back({Input::Kind::CtrlBreak, {}, 0});
+        drop_next_text_ = true;
+    } else if (meaning.toggle_fullscreen) {
+        if (key.repeat == 0) ToggleFullscreen();
+        drop_next_text_ = true;
+    } else if (meaning.key) {
+        pending_.push_back({Input::Kind::Key, *meaning.key, 0});
+        drop_next_text_ = true;
+    } else if (meaning.unless_text) {
+        unless_text_ = meaning.unless_text;
+        unless_text_char_ = meaning.unless_text_char;
+    }
+}
+
+void WindowHost::HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        // Closing the window (or a signal SDL turned into a quit) ends the
+        // program as Ctrl-Break does.
+        pending_.push_back({Input::Kind::CtrlBreak, {}, 0});
+        break;
+    case SDL_KEYDOWN:
+        PushShiftFlags(ShiftFlagsOf(event.key.keysym.mod, insert_on_));
+        HandleKeyDown(event.key);
+        break;
+    case SDL_KEYUP:
+        PushShiftFlags(ShiftFlagsOf(event.key.keysym.mod, insert_on_));
+        break;
+    case SDL_TEXTINPUT: {
+        std::string_view text(event.text.text);
+        if (unless_text_) {
+            // Right Alt gave another character: it is AltGr here, and the
+            // text is what was meant; the same letter means Alt.
+            bool same = text.size() == 1 && (text[0] == unless_text_char_ ||
+                                              text[0] == static_cast<char>(unless_text_char_ - 'a' + 'A'));
+            if (same) {
+                FlushUnlessText();
+                break;
+            }
+            unless_text_.reset();
+        } else if (drop_next_text_) {
+            drop_next_text_ = false;
+            break;
+        }
+        for (console::Keystroke key : KeystrokesOfText(text)) pending_.push_back({Input::Kind::Key, key, 0});
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // A release missed while away must never score: the held keys
+            // are let go; the locks stay as they are.
+            PushShiftFlags(static_cast<uint8_t>(shift_flags_ & ~(console::shift_bit::kLeftShift |
+                                                                 console::shift_bit::kRightShift |
+                                                                 console::shift_bit::kCtrl |
+                                                                 console::shift_bit::kAlt)));
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED: Layout(); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED: repaint_ = true; break;
+        default: break;
+        }
+        break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<console::Host> CreateWindowHost(const HostOptions& options, std::string& why_not) {
+    auto host = std::make_unique<WindowHost>(options);
+    if (!host->Open(why_not)) return nullptr;
+    return host;
+}
+
+}  // namespace hosts
