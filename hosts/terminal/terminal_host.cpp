@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -60,10 +61,10 @@ constexpr std::string_view kLeaveModes = "\x1b[?1004l\x1b[?7h\x1b[0m";
 
 constexpr std::string_view kNoticeLine =
     "Scoring by Shift needs a terminal that reports modifier keys, or the window host.";
+// One line, so that the title panel left on the terminal moves up by one row
+// only.
 constexpr std::string_view kNoticeAtExit =
-    "scoreboard: scoring by Shift needs a terminal that reports modifier keys (the kitty keyboard "
-    "protocol: kitty, WezTerm, foot, Alacritty, Ghostty) or the window host (--frontend=window); "
-    "everything else works.\n";
+    "scoreboard: scoring by Shift needs a kitty-protocol terminal or the window host\n";
 
 timespec ToTimespec(nanoseconds duration) {
     if (duration < 0ns) duration = 0ns;
@@ -236,11 +237,25 @@ TerminalHost::~TerminalHost() {
             }
         }
     }
-    tcsetattr(in_fd_, TCSADRAIN, &saved_);
+    // TCSANOW: a terminal that takes no more output must not hold the end,
+    // and the output modes were never changed.
+    tcsetattr(in_fd_, TCSANOW, &saved_);
     if (flags_pushed_) tcflush(in_fd_, TCIFLUSH);
     terminal_signals::Uninstall();
+    if (protocol_ != Protocol::Kitty && !hung_up_) {
+        // Standard error on this same terminal gets the notice through the
+        // host's own descriptor, which a terminal that reads nothing cannot hold.
+        struct stat error_stat {};
+        struct stat out_stat {};
+        if (fstat(STDERR_FILENO, &error_stat) == 0 && fstat(out_fd_, &out_stat) == 0 && isatty(STDERR_FILENO) &&
+            error_stat.st_rdev == out_stat.st_rdev) {
+            Send(kNoticeAtExit);
+            FlushBlocking(kExitFlushLimit);
+        } else {
+            std::fputs(kNoticeAtExit.data(), stderr);
+        }
+    }
     if (own_out_fd_) close(out_fd_);
-    if (protocol_ != Protocol::Kitty && !hung_up_) std::fputs(kNoticeAtExit.data(), stderr);
 }
 
 void TerminalHost::WaitForInput(nanoseconds deadline) {
@@ -512,7 +527,7 @@ void TerminalHost::Suspend() {
     FlushBlocking(kSuspendFlushLimit);
     Send(LeaveBytes());
     FlushBlocking(kSuspendFlushLimit);
-    tcsetattr(in_fd_, TCSADRAIN, &saved_);
+    tcsetattr(in_fd_, TCSANOW, &saved_);
     terminal_signals::StopSelf();
     Resume(true);
 }

@@ -1,0 +1,282 @@
+"""The terminal host end to end, through a pseudo-terminal: what it draws, the
+keys it takes, the sizes it copes with and the terminal it leaves behind."""
+
+import os
+import signal
+import sys
+import termios
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pyte  # noqa: E402
+from pty_terminal import SCOREBOARD, Terminal, bench_frames, frame_differences, visible_char  # noqa: E402
+
+JOB_SHELL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_shell.py")
+TITLE = "THE BRAMBLEWICK SERIES -- Utilities (Scoreboard)"
+LIGHT_SHADE = "\u2591"
+
+
+def process_state(pid):
+    with open("/proc/%d/stat" % pid) as stat:
+        return stat.read().rsplit(")", 1)[1].split()[0]
+
+
+def pyte_bright_cyan():
+    return pyte.graphics.FG_BG_256[14]
+
+
+def mda_text(frame):
+    text, attrs = frame
+    return ["".join(visible_char(text[row][column], int(attrs[row][column * 2:column * 2 + 2], 16))
+                    for column in range(80)) for row in range(25)]
+
+
+def start(columns=80, rows=25, kitty=False, env=None, args=()):
+    return Terminal([SCOREBOARD, "--frontend=terminal", *args], columns, rows, kitty=kitty, env=env)
+
+
+class TerminalCase(unittest.TestCase):
+    def setUp(self):
+        self.terminals = []
+
+    def tearDown(self):
+        for terminal in self.terminals:
+            terminal.close()
+
+    def open(self, **kwargs):
+        terminal = start(**kwargs)
+        self.terminals.append(terminal)
+        return terminal
+
+    def assertFrame(self, terminal, frame, truecolor, what):
+        try:
+            terminal.wait_for(lambda t: not frame_differences(t, frame, truecolor), 5.0, what)
+        except AssertionError:
+            differences = frame_differences(terminal, frame, truecolor)
+            self.fail("%s: %d cells differ from the bench, first %s" % (what, len(differences), differences[:5]))
+
+
+class Drawing(TerminalCase):
+    """The title panel and the board, cell by cell as the bench has them."""
+
+    def check_title_and_board(self, truecolor, columns=80, rows=25):
+        frames = bench_frames(["", "key x"])
+        env = {"COLORTERM": "truecolor"} if truecolor else {}
+        terminal = self.open(columns=columns, rows=rows, env=env)
+        self.assertFrame(terminal, frames[0], truecolor, "the title panel")
+        self.assertIn(TITLE, terminal.screen_text()[7])
+        corner = terminal.cell(1, 1)
+        # Light cyan on blue.
+        self.assertEqual(corner.data, LIGHT_SHADE)
+        self.assertEqual((corner.fg, corner.bg), ("55ffff", "0000aa") if truecolor else (pyte_bright_cyan(), "blue"))
+        terminal.send("x")
+        self.assertFrame(terminal, frames[1], truecolor, "the board")
+        self.assertTrue(terminal.screen.cursor.hidden)
+        return terminal
+
+    def test_title_panel_and_board_in_24_bit_colour(self):
+        self.check_title_and_board(truecolor=True)
+
+    def test_title_panel_and_board_in_16_colours(self):
+        self.check_title_and_board(truecolor=False)
+
+    def test_screen_stands_centred_in_a_larger_terminal_with_the_notice_above(self):
+        terminal = self.check_title_and_board(truecolor=True, columns=100, rows=31)
+        self.assertIn("Scoring by Shift needs a terminal that reports modifier keys", terminal.display()[2])
+        self.assertEqual(terminal.display()[0].strip(), "")
+        self.assertEqual(terminal.display()[30].strip(), "")
+        self.assertEqual(terminal.display()[10][:10].strip(), "")
+
+    def test_monochrome_adapter_in_normal_bright_and_reverse(self):
+        frames = bench_frames(["key x", "key F1"], args=["--adapter=mda"])
+        terminal = self.open(args=["--adapter=mda"])
+        terminal.wait_for_text(TITLE)
+        terminal.send("x")
+        terminal.wait_for_text("F1-Help")
+        self.assertEqual(terminal.screen_text(), mda_text(frames[0]))
+        terminal.send("\x1bOP")
+        terminal.wait_for_text("SCOREBOARD HELP SHEET")
+        self.assertEqual(terminal.screen_text(), mda_text(frames[1]))
+        renditions = set()
+        for row in range(1, 26):
+            for column in range(1, 81):
+                cell = terminal.cell(column, row)
+                self.assertEqual((cell.fg, cell.bg), ("default", "default"))
+                renditions.add((cell.bold, cell.reverse))
+        self.assertLessEqual({(False, False), (True, False)}, renditions)
+
+
+class Keys(TerminalCase):
+    """Every kind of key reaches the program with its PC code: the screens
+    after each step are the bench's after the same keys."""
+
+    STEPS = [
+        ("x", "key x"),
+        ("p", "key p"),
+        ("P", "key P"),
+        ("\x1bOP", "key F1"),            # xterm F1
+        ("a\x1b[15~", "key a F5"),       # dropped by the help sheet
+        ("\x1b", "key Esc"),             # a lone Esc, told apart by its timeout
+        ("\x1b[11~", "key F1"),          # VT220 F1
+        ("\x1b", "key Esc"),
+        ("\x1b[[A", "key F1"),           # Linux console F1
+        ("\x1b", "key Esc"),
+        ("\x1b[13~", "key F3"),
+        ("lions\r", "type lions\nkey Enter"),
+        ("tigers\x7f\x7fr\r", "type tigers\nkey Backspace Backspace r Enter"),
+        ("\x1bOQ", "key F2"),
+        ("\x1b[A\x1b[A\x1b[D\x1b[B", "key Up Up Left Down"),
+        ("\x1b", "key Esc"),
+        ("\x1b[15~", "key F5"),
+        ("\x1b[C\x1b[C\r", "key Right Right Enter"),
+        ("\x12", "key Ctrl-R"),
+        ("\x1b[1;2P\x1b[1;5Q\x1bx\x1b[24~", "key Shift-F1 Ctrl-F2 Alt-X F12"),
+        ("\x08\x16", "key Ctrl-H Ctrl-V"),
+    ]
+
+    def test_keys_of_the_main_loop_and_the_dialogs(self):
+        frames = bench_frames([bench for _, bench in self.STEPS])
+        terminal = self.open(env={"COLORTERM": "truecolor"})
+        terminal.wait_for_text(TITLE)
+        for (keys, bench), frame in zip(self.STEPS, frames):
+            terminal.send(keys)
+            self.assertFrame(terminal, frame, True, "after %r" % keys)
+
+    def test_count_direction_notice_and_ctrl_q(self):
+        terminal = self.open(kitty=True)
+        terminal.wait_for_text(TITLE)
+        terminal.send("x")
+        terminal.wait_for_text("F1-Help")
+        terminal.send("\x1b[S")  # F4, as kitty sends it
+        terminal.wait_for_text("Clock will count UP")
+        terminal.wait_for(lambda t: not any("Clock will" in line for line in t.display()), 3.0, "the notice to go")
+        terminal.send("\x1b[113;5u")
+        terminal.wait_exit()
+        self.assertEqual(terminal.exit_code(), 0)
+        self.assertIn(TITLE, terminal.screen_text()[7])
+        self.assertEqual(terminal.screen_text()[24], "\u2591" * 80)
+        self.assertFalse(terminal.screen.cursor.hidden)
+        self.assertEqual((terminal.screen.cursor.x, terminal.screen.cursor.y), (0, 24))
+
+
+class Sizes(TerminalCase):
+    def test_small_terminal_gets_a_message_then_the_board_after_a_resize(self):
+        terminal = self.open(columns=70, rows=20)
+        terminal.wait_for_text("80x25")
+        message = [line for line in terminal.display() if "80x25" in line][0]
+        self.assertIn("70x20", message)
+        self.assertEqual(sum(1 for line in terminal.display() if line.strip()), 1)
+        # The program runs on meanwhile: the key ends the title panel's wait.
+        terminal.send("x")
+        time.sleep(0.3)
+        terminal.resize(80, 25)
+        terminal.wait_for_text("F1-Help")
+        self.assertNotIn("80x25", "".join(terminal.display()))
+        # And back too small, and larger than needed.
+        terminal.resize(60, 30)
+        terminal.wait_for_text("60x30")
+        terminal.resize(90, 27)
+        terminal.wait_for(lambda t: "F1-Help" in t.display()[25], 5.0, "the board centred")
+
+
+class WaysOut(TerminalCase):
+    """The terminal's modes are back after every way out."""
+
+    RESTORED = [b"\x1b[?1004l", b"\x1b[?7h", b"\x1b[0m", b"\x1b[?25h"]
+
+    def leave(self, action, expected_code, kitty):
+        terminal = self.open(kitty=kitty)
+        terminal.wait_for_text(TITLE)
+        terminal.send("x")
+        terminal.wait_for_text("F1-Help")
+        if kitty:
+            self.assertIn(b"\x1b[>27u", terminal.raw)
+        raw_modes = terminal.modes()
+        self.assertFalse(raw_modes[3] & termios.ICANON)
+        action(terminal)
+        terminal.wait_exit()
+        self.assertEqual(terminal.exit_code(), expected_code)
+        modes = terminal.modes()
+        for index in (0, 1, 3):  # input, output and local flags
+            self.assertEqual(modes[index], terminal.initial_modes[index], "termios flags %d" % index)
+        tail = bytes(terminal.raw[-600:])
+        for sequence in self.RESTORED + ([b"\x1b[<u"] if kitty else []):
+            self.assertIn(sequence, tail)
+        return terminal
+
+    def test_ctrl_q(self):
+        for kitty in (False, True):
+            with self.subTest(kitty=kitty):
+                terminal = self.leave(lambda t: t.send(b"\x1b[113;5u" if kitty else b"\x11"), 0, kitty)
+                notice = b"scoring by Shift needs a kitty-protocol terminal or the window host"
+                self.assertEqual(notice in terminal.raw, not kitty)
+
+    def test_ctrl_break_by_sigint_and_by_ctrl_pause(self):
+        terminal = self.leave(lambda t: t.signal(signal.SIGINT), 130, False)
+        self.assertIn("^C", "".join(terminal.screen_text()))
+        self.leave(lambda t: t.send(b"\x1b[57362;5u"), 130, True)
+
+    def test_sigterm_and_sighup(self):
+        for number in (signal.SIGTERM, signal.SIGHUP):
+            for kitty in (False, True):
+                with self.subTest(signal=number, kitty=kitty):
+                    self.leave(lambda t: t.signal(number), 128 + number, kitty)
+
+    def test_crashes(self):
+        for number in (signal.SIGSEGV, signal.SIGABRT):
+            for kitty in (False, True):
+                with self.subTest(signal=number, kitty=kitty):
+                    self.leave(lambda t: t.signal(number), -number, kitty)
+
+    def test_suspend_and_continue(self):
+        # Run as a shell's job, so that SIGTSTP stops it.
+        terminal = Terminal([sys.executable, JOB_SHELL, SCOREBOARD, "--frontend=terminal"], kitty=True)
+        self.terminals.append(terminal)
+        terminal.wait_for_text(TITLE)
+        terminal.send("x")
+        terminal.wait_for_text("F1-Help")
+        program = terminal.job_pid()
+        before_stop = len(terminal.raw)
+        os.kill(program, signal.SIGTSTP)
+        terminal.wait_for(lambda t: process_state(program) == "T", 5.0, "the program to stop")
+        terminal.pump(0.2)
+        self.assertEqual(terminal.modes()[3], terminal.initial_modes[3])
+        for sequence in self.RESTORED + [b"\x1b[<u"]:
+            self.assertIn(sequence, terminal.raw[before_stop:])
+        before = len(terminal.raw)
+        os.kill(program, signal.SIGCONT)
+        terminal.wait_for(lambda t: b"\x1b[2J" in t.raw[before:], 5.0, "a full redraw")
+        self.assertFalse(terminal.modes()[3] & termios.ICANON)
+        self.assertIn(b"\x1b[>27u", terminal.raw[before:])
+        terminal.wait_for_text("F1-Help")
+        terminal.send("\x11")
+        terminal.wait_exit()
+        self.assertEqual(terminal.exit_code(), 0)
+
+    def test_a_terminal_that_reads_nothing_never_holds_the_program(self):
+        terminal = self.open()
+        terminal.wait_for_text(TITLE)
+        terminal.send("x")
+        terminal.wait_for_text("F1-Help")
+        # Help sheet in, help sheet out, many times, and nothing read: the
+        # output fills the pseudo-terminal while the program runs on.
+        for _ in range(150):
+            terminal.send("\x1bOP")
+            time.sleep(0.005)
+            terminal.send("\x1b[27u")
+            time.sleep(0.04)
+        terminal.send("\x11")
+        started = time.monotonic()
+        while time.monotonic() - started < 4.0:
+            pid, status = os.waitpid(terminal.pid, os.WNOHANG)
+            if pid:
+                terminal.status = status
+                break
+            time.sleep(0.05)
+        self.assertIsNotNone(terminal.status, "the program stayed held by the terminal")
+        self.assertEqual(terminal.exit_code(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
