@@ -32,6 +32,7 @@
 #include "hosts/common/sdl_speaker.h"
 #include "hosts/window/sdl_keys.h"
 #include "hosts/window/text_renderer.h"
+#include "hosts/window/window_manager.h"
 
 namespace hosts {
 
@@ -47,8 +48,10 @@ constexpr nanoseconds kCharacterBlinkHalf = 16 * 1'000'000'000ns / 70;
 // of the wait slept precisely.
 constexpr nanoseconds kSdlWaitMargin = 1ms;
 // The last moment before a deadline is spun, so a wait never ends late by a
-// sleep's slack.
+// sleep's slack; a wait this short is spun whole, as the PC's own busy wait
+// is (the buzzer's 2 ms pulses), since waking from a sleep can take longer.
 constexpr nanoseconds kSpinBeforeDeadline = 80us;
+constexpr nanoseconds kSpinWholeWait = 3ms;
 // SDL's event queue is read at most this often from the program's polls.
 constexpr nanoseconds kPumpInterval = 1ms;
 
@@ -86,12 +89,13 @@ private:
     void FlushUnlessText();
     void PushShiftFlags(uint8_t flags);
     void ToggleFullscreen();
+    void SetFullscreen(bool on);
     void Layout();
     void DrawFrame(nanoseconds now);
     // The next moment the picture changes by itself (a blink), or max.
     nanoseconds NextBlinkChange(nanoseconds now) const;
     bool ScreenBlinks() const;
-    void SleepUntil(nanoseconds deadline);
+    void SleepUntil(nanoseconds deadline, bool spin_whole);
 
     std::chrono::steady_clock::time_point epoch_;
     HostOptions options_;
@@ -99,6 +103,9 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     bool video_started_ = false;
+    int display_ = 0;
+    bool fullscreen_ = false;
+    SDL_Rect windowed_{};  // where the window stood before full screen
     std::unique_ptr<SdlSpeaker> speaker_;
 
     TextRenderer text_;
@@ -158,8 +165,8 @@ bool WindowHost::Open(std::string& why_not) {
     SDL_Rect usable{0, 0, kNativeWidth, kNativeHeight};
     SDL_GetDisplayUsableBounds(display, &usable);
     int scale = std::max(1, std::min(usable.w * 9 / 10 / kNativeWidth, usable.h * 9 / 10 / kNativeHeight));
+    display_ = display;
     uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("Scoreboard", SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                                SDL_WINDOWPOS_CENTERED_DISPLAY(display), kNativeWidth * scale,
                                kNativeHeight * scale, flags);
@@ -168,6 +175,7 @@ bool WindowHost::Open(std::string& why_not) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, kNativeWidth / 4, kNativeHeight / 4);
+    if (options_.fullscreen) SetFullscreen(true);
     // No vertical sync: presenting must never hold the program; frames are
     // paced to the display's rate here instead.
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
@@ -247,9 +255,9 @@ void WindowHost::DrawFrame(nanoseconds now) {
     next_frame_at_ = now + frame_period_;
 }
 
-void WindowHost::SleepUntil(nanoseconds deadline) {
+void WindowHost::SleepUntil(nanoseconds deadline, bool spin_whole) {
     nanoseconds now = Now();
-    if (deadline - now > kSpinBeforeDeadline) {
+    if (!spin_whole && deadline - now > kSpinBeforeDeadline) {
         std::this_thread::sleep_for(deadline - now - kSpinBeforeDeadline);
     }
     while (Now() < deadline) {
@@ -257,6 +265,7 @@ void WindowHost::SleepUntil(nanoseconds deadline) {
 }
 
 void WindowHost::WaitForInput(nanoseconds deadline) {
+    const bool short_wait = deadline - Now() <= kSpinWholeWait;
     for (;;) {
         if (!pending_.empty()) return;
         nanoseconds now = Now();
@@ -274,7 +283,7 @@ void WindowHost::WaitForInput(nanoseconds deadline) {
                 ReadSdlEvents();
             }
         } else {
-            SleepUntil(wake);
+            SleepUntil(wake, short_wait && wake == deadline);
             ReadSdlEvents();
             // Past a frame or blink moment the loop draws; past the deadline it returns.
             if (Now() >= deadline || !pending_.empty()) {
@@ -327,9 +336,27 @@ void WindowHost::FlushUnlessText() {
     unless_text_.reset();
 }
 
-void WindowHost::ToggleFullscreen() {
-    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+void WindowHost::ToggleFullscreen() { SetFullscreen(!fullscreen_); }
+
+void WindowHost::SetFullscreen(bool on) {
+    if (on == fullscreen_) return;
+    fullscreen_ = on;
+    if (WindowManagerPresent(window_)) {
+        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    } else if (on) {
+        // With no window manager the window itself covers its display.
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_Rect bounds{};
+        SDL_GetDisplayBounds(display_, &bounds);
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    } else {
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
     Layout();
 }
 

@@ -9,6 +9,9 @@ namespace {
 
 int Sign(int16_t sample) { return sample > 0 ? 1 : (sample < 0 ? -1 : 0); }
 
+constexpr int kSilent = -1;
+constexpr int kUnknown = -2;  // sound, but no expected tone's half-period
+
 struct HalfWave {
     int64_t first = 0;
     int64_t length = 0;
@@ -26,7 +29,7 @@ PulseAnalysis FindPulses(const std::vector<int16_t>& signal, int sample_rate_hz,
         int sign = Sign(signal[i]);
         int64_t j = i;
         while (j < size && Sign(signal[j]) == sign) ++j;
-        HalfWave half{i, j - i, -1};
+        HalfWave half{i, j - i, kSilent};
         if (sign != 0) {
             if (result.first_sound < 0) result.first_sound = i;
             result.last_sound = j - 1;
@@ -34,29 +37,39 @@ PulseAnalysis FindPulses(const std::vector<int16_t>& signal, int sample_rate_hz,
             for (size_t t = 0; t < expected_hz.size(); ++t) {
                 double expected = sample_rate_hz / (2.0 * expected_hz[t]);
                 double error = std::abs(static_cast<double>(half.length) - expected);
-                // A half-period is a whole number of samples: allow one either way.
-                if (error <= std::max(1.0, 0.2 * expected) && error < best) {
+                // A half-period is a whole number of samples, so it is off by
+                // less than one; a sliver of the tone before makes it longer.
+                if (error < std::max(0.75, 0.05 * expected) && error < best) {
                     best = error;
                     half.tone = static_cast<int>(t);
                 }
             }
+            if (half.tone < 0) half.tone = kUnknown;
         }
         halves.push_back(half);
         i = j;
     }
     std::vector<double> inner_samples(expected_hz.size(), 0.0);
     std::vector<double> inner_halves(expected_hz.size(), 0.0);
+    // The tone a half-wave belongs to: its own, or for one of no known tone
+    // (where a tone's last sliver joined the next tone's first half-wave)
+    // that of the half-wave after it.
+    auto tone_of = [&](size_t k) {
+        if (halves[k].tone != kUnknown) return halves[k].tone;
+        return k + 1 < halves.size() && halves[k + 1].tone >= 0 ? halves[k + 1].tone : kSilent;
+    };
     for (size_t k = 0; k < halves.size();) {
-        if (halves[k].tone < 0) {
+        int tone = tone_of(k);
+        if (tone < 0) {
             ++k;
             continue;
         }
         size_t first = k;
-        Pulse pulse{halves[k].tone, halves[k].first, 0};
-        while (k < halves.size() && halves[k].tone == pulse.tone) pulse.samples += halves[k++].length;
+        Pulse pulse{tone, halves[k].first, 0};
+        while (k < halves.size() && tone_of(k) == tone) pulse.samples += halves[k++].length;
         for (size_t h = first + 1; h + 1 < k; ++h) {
-            inner_samples[pulse.tone] += static_cast<double>(halves[h].length);
-            inner_halves[pulse.tone] += 1.0;
+            inner_samples[static_cast<size_t>(tone)] += static_cast<double>(halves[h].length);
+            inner_halves[static_cast<size_t>(tone)] += 1.0;
         }
         result.pulses.push_back(pulse);
     }

@@ -24,8 +24,9 @@ struct PulseAnalysis {
     int64_t last_sound = -1;
 };
 
-// Each half-wave is given the expected tone whose half-period is nearest,
-// within a fifth or a sample; others break pulses, as silence does.
+// Each half-wave is given the expected tone whose half-period it has, to
+// within a sample; one of no such tone goes with the tone after it (it is
+// mostly that tone's first half-wave), and silence breaks pulses.
 PulseAnalysis FindPulses(const std::vector<int16_t>& signal, int sample_rate_hz,
                          const std::vector<double>& expected_hz);
 

@@ -1,0 +1,206 @@
+#include "x_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace window_test {
+
+namespace {
+
+Display* Dpy(void* display) { return static_cast<Display*>(display); }
+
+// A window that went away between two requests is no failure of the test's own.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+XSession::XSession(int width, int height) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    server_ = fork();
+    if (server_ == 0) {
+        close(fds[0]);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::string fd = std::to_string(fds[1]);
+        std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+               "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    // Xvfb writes its display number once it is ready for clients.
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return;
+    number_ = std::atoi(number.c_str());
+    display_ = XOpenDisplay(DisplayName().c_str());
+    XSetErrorHandler(&IgnoreXError);
+}
+
+XSession::~XSession() {
+    if (display_) XCloseDisplay(Dpy(display_));
+    if (server_ > 0) {
+        kill(server_, SIGTERM);
+        waitpid(server_, nullptr, 0);
+    }
+}
+
+void XSession::Sync() { XSync(Dpy(display_), False); }
+
+std::optional<unsigned long> XSession::FindWindow(const std::string& name, std::chrono::milliseconds timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    Display* d = Dpy(display_);
+    do {
+        Window root_return, parent;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(d, DefaultRootWindow(d), &root_return, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count; ++i) {
+                char* window_name = nullptr;
+                XWindowAttributes attributes;
+                if (XFetchName(d, children[i], &window_name) && window_name) {
+                    bool match = name == window_name;
+                    XFree(window_name);
+                    if (match && XGetWindowAttributes(d, children[i], &attributes) &&
+                        attributes.map_state == IsViewable) {
+                        Window found = children[i];
+                        XFree(children);
+                        return found;
+                    }
+                }
+            }
+            if (children) XFree(children);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return std::nullopt;
+}
+
+void XSession::WaitGone(const std::string& name, std::chrono::milliseconds timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (FindWindow(name, std::chrono::milliseconds(0)) && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+Geometry XSession::GeometryOf(unsigned long window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(Dpy(display_), window, &attributes)) return {};
+    return {attributes.x, attributes.y, attributes.width, attributes.height};
+}
+
+Screenshot XSession::Capture() {
+    Display* d = Dpy(display_);
+    Sync();
+    XWindowAttributes root;
+    XGetWindowAttributes(d, DefaultRootWindow(d), &root);
+    XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(root.width),
+                              static_cast<unsigned>(root.height), AllPlanes, ZPixmap);
+    Screenshot shot;
+    shot.width = root.width;
+    shot.height = root.height;
+    shot.pixels.resize(static_cast<size_t>(root.width * root.height));
+    for (int y = 0; y < root.height; ++y) {
+        for (int x = 0; x < root.width; ++x) {
+            shot.pixels[static_cast<size_t>(y * root.width + x)] =
+                static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+        }
+    }
+    XDestroyImage(image);
+    return shot;
+}
+
+void XSession::Focus(unsigned long window) {
+    XSetInputFocus(Dpy(display_), window, RevertToParent, CurrentTime);
+    Sync();
+}
+
+void XSession::FocusNothing() {
+    XSetInputFocus(Dpy(display_), None, RevertToNone, CurrentTime);
+    Sync();
+}
+
+void XSession::KeyDown(int code) {
+    XTestFakeKeyEvent(Dpy(display_), static_cast<unsigned>(code), True, CurrentTime);
+    Sync();
+}
+
+void XSession::KeyUp(int code) {
+    XTestFakeKeyEvent(Dpy(display_), static_cast<unsigned>(code), False, CurrentTime);
+    Sync();
+}
+
+void XSession::Tap(int code, std::chrono::milliseconds held) {
+    KeyDown(code);
+    std::this_thread::sleep_for(held);
+    KeyUp(code);
+}
+
+void XSession::Close(unsigned long window) {
+    Display* d = Dpy(display_);
+    XEvent event;
+    std::memset(&event, 0, sizeof(event));
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &event);
+    Sync();
+}
+
+Child::Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+             const std::string& output_path) {
+    pid_ = fork();
+    if (pid_ == 0) {
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+        int out = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        std::vector<char*> args;
+        for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+}
+
+Child::~Child() {
+    if (pid_ > 0 && !exit_code_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+std::optional<int> Child::Wait(std::chrono::milliseconds timeout) {
+    if (exit_code_) return exit_code_;
+    auto end = std::chrono::steady_clock::now() + timeout;
+    do {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return exit_code_;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < end);
+    return std::nullopt;
+}
+
+}  // namespace window_test

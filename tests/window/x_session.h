@@ -1,0 +1,87 @@
+#pragma once
+
+// A private X server (Xvfb) for tests of the window host, with what a
+// person does to a window: look at it, press keys (XTest, by raw keycode),
+// move the focus and close it.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace window_test {
+
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // 0xRRGGBB
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+};
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// US keycodes of the X server's default map.
+namespace keycode {
+constexpr int kShiftLeft = 50;
+constexpr int kShiftRight = 62;
+constexpr int kControlLeft = 37;
+constexpr int kAltLeft = 64;
+constexpr int kF11 = 95;
+constexpr int kB = 56;
+constexpr int kSpace = 65;
+constexpr int kQ = 24;
+}  // namespace keycode
+
+class XSession {
+public:
+    // Starts Xvfb on a free display with one screen of width x height.
+    XSession(int width, int height);
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    bool Ok() const { return display_ != nullptr; }
+    std::string DisplayName() const { return ":" + std::to_string(number_); }
+
+    // The top-level window whose name is `name`, waiting up to `timeout`.
+    std::optional<unsigned long> FindWindow(const std::string& name, std::chrono::milliseconds timeout);
+    // Waits until no window of that name is shown.
+    void WaitGone(const std::string& name, std::chrono::milliseconds timeout);
+    Geometry GeometryOf(unsigned long window);
+    Screenshot Capture();
+    void Focus(unsigned long window);
+    void FocusNothing();
+    void KeyDown(int code);
+    void KeyUp(int code);
+    void Tap(int code, std::chrono::milliseconds held);
+    // Asks the window to close, as a window manager's close button does.
+    void Close(unsigned long window);
+
+private:
+    void Sync();
+    pid_t server_ = -1;
+    int number_ = -1;
+    void* display_ = nullptr;  // Display*
+};
+
+// A program started with extra environment, ended at destruction if still running.
+class Child {
+public:
+    Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+          const std::string& output_path = "/dev/null");
+    ~Child();
+    // The exit code once it has ended within `timeout`, else nothing.
+    std::optional<int> Wait(std::chrono::milliseconds timeout);
+    pid_t Pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> exit_code_;
+};
+
+}  // namespace window_test
