@@ -71,10 +71,20 @@ void TextRenderer::Resize(CellSize cells) {
     cells_ = cells;
     pixels_.assign(static_cast<size_t>(Width() * Height()), 0);
     for (auto& cell : drawn_) cell.valid = false;
+    // Each pixel row and column shows the font rows and columns it covers;
+    // shrunk, a pixel is lit when any of them is, so no line is lost.
     stretch_rows_.resize(static_cast<size_t>(cells.height));
     stretch_columns_.resize(static_cast<size_t>(cells.width));
-    for (int y = 0; y < cells.height; ++y) stretch_rows_[static_cast<size_t>(y)] = y * kFontHeight / cells.height;
-    for (int x = 0; x < cells.width; ++x) stretch_columns_[static_cast<size_t>(x)] = x * kFontWidth / cells.width;
+    for (int y = 0; y < cells.height; ++y) {
+        int first = y * kFontHeight / cells.height;
+        int end = std::max(first + 1, (y + 1) * kFontHeight / cells.height);
+        stretch_rows_[static_cast<size_t>(y)] = {first, end};
+    }
+    for (int x = 0; x < cells.width; ++x) {
+        int first = x * kFontWidth / cells.width;
+        int end = std::max(first + 1, (x + 1) * kFontWidth / cells.width);
+        stretch_columns_[static_cast<size_t>(x)] = static_cast<uint8_t>((0xFF >> first) & ~(0xFF >> end));
+    }
     text_scale_ = std::max(1, std::min(cells.width / kFontWidth, cells.height / kFontHeight));
     text_left_ = (cells.width - kFontWidth * text_scale_) / 2;
     text_top_ = (cells.height - kFontHeight * text_scale_) / 2;
@@ -99,9 +109,11 @@ void TextRenderer::DrawCell(int column, int row, const DrawnCell& cell) {
             continue;
         }
         if (stretched) {
-            uint8_t bits = glyph[static_cast<size_t>(stretch_rows_[static_cast<size_t>(y)])];
+            uint8_t bits = 0;
+            auto [first, end] = stretch_rows_[static_cast<size_t>(y)];
+            for (int font_y = first; font_y < end; ++font_y) bits |= glyph[static_cast<size_t>(font_y)];
             for (int x = 0; x < cells_.width; ++x) {
-                bool lit = (bits & (0x80 >> stretch_columns_[static_cast<size_t>(x)])) != 0;
+                bool lit = (bits & stretch_columns_[static_cast<size_t>(x)]) != 0;
                 out[x] = lit ? cell.look.foreground : cell.look.background;
             }
             continue;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "console/host.h"
@@ -86,8 +87,10 @@ private:
     CellSize cells_;
     std::vector<uint32_t> pixels_;
     std::array<DrawnCell, console::TextScreen::kColumns * console::TextScreen::kRows> drawn_{};
-    // Per cell pixel row and column: which font row and column it shows.
-    std::vector<int> stretch_rows_, stretch_columns_;
+    // Per pixel row of a cell the font rows [first, end) it shows, and per
+    // pixel column the mask of font columns.
+    std::vector<std::pair<int, int>> stretch_rows_;
+    std::vector<uint8_t> stretch_columns_;
     int text_scale_ = 1, text_left_ = 0, text_top_ = 0;
 };
 

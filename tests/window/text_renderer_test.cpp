@@ -1,0 +1,204 @@
+// The text screen as pixels: colours, an MDA's attributes, the cursor's
+// shape, and blocks and lines that tile their cells at any size.
+
+#include "hosts/window/text_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "hosts/window/cp437_font.h"
+
+namespace {
+
+using hosts::CellLook;
+using hosts::LookOfAttribute;
+
+class Screen {
+public:
+    Screen() {
+        for (int i = 0; i < console::TextScreen::kBytes; i += 2) {
+            bytes_[static_cast<size_t>(i)] = ' ';
+            bytes_[static_cast<size_t>(i) + 1] = 0x07;
+        }
+        screen_.cells = bytes_.data();
+        screen_.cursor_visible = false;
+    }
+    void Put(int column, int row, uint8_t ch, uint8_t attr) {
+        bytes_[static_cast<size_t>((row * 80 + column) * 2)] = ch;
+        bytes_[static_cast<size_t>((row * 80 + column) * 2 + 1)] = attr;
+    }
+    void Fill(uint8_t ch, uint8_t attr) {
+        for (int row = 0; row < 25; ++row)
+            for (int column = 0; column < 80; ++column) Put(column, row, ch, attr);
+    }
+    console::TextScreen& Get() { return screen_; }
+
+private:
+    std::array<uint8_t, console::TextScreen::kBytes> bytes_{};
+    console::TextScreen screen_;
+};
+
+TEST(LookOfAttribute, ColourAdapterShowsTheSixteenPcColours) {
+    struct Case {
+        uint8_t attr;
+        uint32_t fg, bg;
+        bool blinks;
+    };
+    for (Case c : {Case{0x07, 0xAAAAAA, 0x000000, false}, Case{0x1B, 0x55FFFF, 0x0000AA, false},
+                   Case{0x4E, 0xFFFF55, 0xAA0000, false}, Case{0x06, 0xAA5500, 0x000000, false},
+                   Case{0x78, 0x555555, 0xAAAAAA, false}, Case{0x8F, 0xFFFFFF, 0x000000, true},
+                   Case{0xF0, 0x000000, 0xAAAAAA, true}}) {
+        SCOPED_TRACE(c.attr);
+        CellLook look = LookOfAttribute(c.attr, false);
+        EXPECT_EQ(look.foreground, c.fg);
+        EXPECT_EQ(look.background, c.bg);
+        EXPECT_EQ(look.blinks, c.blinks);
+        EXPECT_FALSE(look.underline);
+    }
+}
+
+TEST(LookOfAttribute, MonochromeAdapterShowsWhatAnMdaShows) {
+    struct Case {
+        uint8_t attr;
+        uint32_t fg, bg;
+        bool underline;
+    };
+    for (Case c : {Case{0x07, 0xAAAAAA, 0x000000, false},   // normal
+                   Case{0x0F, 0xFFFFFF, 0x000000, false},   // bright
+                   Case{0x01, 0xAAAAAA, 0x000000, true},    // underline
+                   Case{0x09, 0xFFFFFF, 0x000000, true},    // bright underline
+                   Case{0x70, 0x000000, 0xAAAAAA, false},   // reverse
+                   Case{0x78, 0x000000, 0xAAAAAA, false},   // reverse, as an MDA has no bright on it
+                   Case{0x00, 0x000000, 0x000000, false},   // nothing
+                   Case{0x1E, 0xFFFFFF, 0x000000, false}}) {  // a colour it cannot show: bright
+        SCOPED_TRACE(c.attr);
+        CellLook look = LookOfAttribute(c.attr, true);
+        EXPECT_EQ(look.foreground, c.fg);
+        EXPECT_EQ(look.background, c.bg);
+        EXPECT_EQ(look.underline, c.underline);
+    }
+}
+
+TEST(FitCells, KeepsTheCellsShapeInAnyOutput) {
+    struct Case {
+        int width, height, cell_width, cell_height;
+    };
+    for (Case c : {Case{640, 400, 8, 16}, Case{1280, 1024, 16, 32}, Case{1920, 1080, 21, 42},
+                   Case{3840, 2160, 43, 86}, Case{700, 400, 8, 16}, Case{100, 50, 1, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        auto cells = hosts::FitCells(c.width, c.height);
+        EXPECT_EQ(cells.width, c.cell_width);
+        EXPECT_EQ(cells.height, c.cell_height);
+    }
+}
+
+TEST(CursorRowsOf, MapsTheBiosScanLinesOntoTheCell) {
+    struct Case {
+        uint8_t start, end;
+        int cell_height, first, stop;
+    };
+    for (Case c : {Case{6, 7, 16, 12, 16},    // a CGA's underline cursor, in 8 lines
+                   Case{12, 13, 16, 13, 16},  // an MDA's, in 14
+                   Case{0, 7, 16, 0, 16},     // a CGA's block
+                   Case{6, 7, 32, 24, 32}, Case{12, 13, 28, 24, 28}}) {
+        SCOPED_TRACE(testing::Message() << int{c.start} << "-" << int{c.end} << " in " << c.cell_height);
+        auto rows = hosts::CursorRowsOf(c.start, c.end, c.cell_height);
+        EXPECT_EQ(rows.first, c.first);
+        EXPECT_EQ(rows.end, c.stop);
+    }
+}
+
+// At sizes that are no multiple of the font, blocks fill their cells and
+// lines meet their neighbours' with no seam.
+TEST(TextRenderer, BlocksAndLinesTileCellsOfAnySize) {
+    for (hosts::CellSize size : {hosts::CellSize{13, 26}, hosts::CellSize{21, 42}, hosts::CellSize{5, 10}}) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        hosts::TextRenderer renderer;
+        renderer.Resize(size);
+        Screen screen;
+        screen.Fill(219, 0x0F);  // full blocks everywhere: not one dark pixel
+        renderer.Draw(screen.Get(), true, true);
+        int dark = 0;
+        for (int y = 0; y < renderer.Height(); ++y)
+            for (int x = 0; x < renderer.Width(); ++x) dark += renderer.PixelAt(x, y) != 0xFFFFFF;
+        EXPECT_EQ(dark, 0);
+
+        // Lower half blocks: the lower half of each cell, to the row.
+        screen.Fill(220, 0x0F);
+        renderer.Draw(screen.Get(), true, true);
+        for (int y = 0; y < size.height; ++y) {
+            bool lit = renderer.PixelAt(size.width * 3 + size.width / 2, size.height * 5 + y) == 0xFFFFFF;
+            EXPECT_EQ(lit, y >= size.height / 2) << "row " << y;
+        }
+
+        // A row of horizontal lines and a column of vertical ones join.
+        screen.Fill(' ', 0x07);
+        for (int column = 0; column < 80; ++column) screen.Put(column, 10, 196, 0x07);
+        for (int row = 0; row < 25; ++row) screen.Put(40, row, 179, 0x07);
+        renderer.Draw(screen.Get(), true, true);
+        int line_y = -1;
+        for (int y = 0; y < size.height && line_y < 0; ++y)
+            if (renderer.PixelAt(0, size.height * 10 + y) != 0) line_y = size.height * 10 + y;
+        ASSERT_GE(line_y, 0);
+        for (int x = 0; x < 40 * size.width; ++x) ASSERT_EQ(renderer.PixelAt(x, line_y), 0xAAAAAAu) << "x " << x;
+        int line_x = -1;
+        for (int x = 0; x < size.width && line_x < 0; ++x)
+            if (renderer.PixelAt(40 * size.width + x, 0) != 0) line_x = 40 * size.width + x;
+        ASSERT_GE(line_x, 0);
+        for (int y = 0; y < renderer.Height(); ++y) ASSERT_EQ(renderer.PixelAt(line_x, y), 0xAAAAAAu) << "y " << y;
+    }
+}
+
+TEST(TextRenderer, TextIsTheFontScaledByAWholeNumberAndCentred) {
+    hosts::TextRenderer renderer;
+    renderer.Resize({21, 42});  // room for the 8x16 font twice, 5 pixels over across, 10 down
+    Screen screen;
+    screen.Put(2, 3, 'A', 0x1E);
+    renderer.Draw(screen.Get(), true, true);
+    const auto& glyph = hosts::kCp437Font['A'];
+    for (int y = 0; y < 42; ++y) {
+        for (int x = 0; x < 21; ++x) {
+            int font_x = (x - 2) / 2, font_y = (y - 5) / 2;
+            bool inside = x >= 2 && y >= 5 && font_x < 8 && font_y < 16;
+            bool lit = inside && (glyph[static_cast<size_t>(font_y)] & (0x80 >> font_x)) != 0;
+            ASSERT_EQ(renderer.PixelAt(2 * 21 + x, 3 * 42 + y), lit ? 0xFFFF55u : 0x0000AAu) << x << "," << y;
+        }
+    }
+}
+
+TEST(TextRenderer, DrawsOnlyWhatChangedBlinkAndCursorIncluded) {
+    hosts::TextRenderer renderer;
+    renderer.Resize({8, 16});
+    Screen screen;
+    auto all = renderer.Draw(screen.Get(), true, true);
+    EXPECT_EQ(all.width, 640);
+    EXPECT_EQ(all.height, 400);
+    EXPECT_TRUE(renderer.Draw(screen.Get(), true, true).Empty());
+
+    screen.Put(5, 2, 'X', 0x8F);  // blinking
+    auto one = renderer.Draw(screen.Get(), true, true);
+    EXPECT_EQ(one.x, 40);
+    EXPECT_EQ(one.y, 32);
+    EXPECT_EQ(one.width, 8);
+    EXPECT_EQ(one.height, 16);
+    // In the blink's off phase the cell shows its background only.
+    EXPECT_FALSE(renderer.Draw(screen.Get(), false, true).Empty());
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x) ASSERT_EQ(renderer.PixelAt(40 + x, 32 + y), 0u);
+
+    screen.Get().cursor_visible = true;
+    screen.Get().cursor_column = 10;
+    screen.Get().cursor_row = 24;
+    screen.Get().cursor_start = 6;
+    screen.Get().cursor_end = 7;
+    auto cursor = renderer.Draw(screen.Get(), false, true);
+    EXPECT_EQ(cursor.x, 80);
+    EXPECT_EQ(cursor.y, 384);
+    EXPECT_EQ(renderer.PixelAt(80, 384 + 13), 0xAAAAAAu);  // in the cell's colour, on its bottom quarter
+    EXPECT_EQ(renderer.PixelAt(80, 384 + 5), 0u);
+    renderer.Draw(screen.Get(), false, false);  // the cursor's off phase
+    EXPECT_EQ(renderer.PixelAt(80, 384 + 13), 0u);
+}
+
+}  // namespace
