@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,7 +18,10 @@
 #include <string_view>
 #include <vector>
 
+#include <SDL.h>
+
 #include "console/keyboard.h"
+#include "hosts/common/sdl_speaker.h"
 #include "hosts/terminal/terminal_input.h"
 #include "hosts/terminal/terminal_render.h"
 #include "hosts/terminal/terminal_signals.h"
@@ -80,8 +84,8 @@ std::string CursorTo(int row1, int column1) {
 
 class TerminalHost final : public console::Host {
 public:
-    TerminalHost(int in_fd, int out_fd, bool own_out_fd, const termios& saved)
-        : in_fd_(in_fd), out_fd_(out_fd), own_out_fd_(own_out_fd), saved_(saved),
+    TerminalHost(const HostOptions& options, int in_fd, int out_fd, bool own_out_fd, const termios& saved)
+        : options_(options), in_fd_(in_fd), out_fd_(out_fd), own_out_fd_(own_out_fd), saved_(saved),
           epoch_(std::chrono::steady_clock::now()) {
         newest_.cells = newest_cells_.data();
     }
@@ -95,7 +99,9 @@ public:
     void WaitForInput(nanoseconds deadline) override;
     void PumpInput(console::Keyboard& keyboard) override;
     void Present(const console::TextScreen& screen) override;
-    void Speaker(const console::ToneEvent& event) override { (void)event; }
+    void Speaker(const console::ToneEvent& event) override {
+        if (speaker_) speaker_->Play(event);
+    }
 
 private:
     enum class Protocol { Asking, Kitty, Legacy };
@@ -119,6 +125,7 @@ private:
     void Suspend();
     void Resume(bool push_flags_again);
 
+    const HostOptions options_;
     const int in_fd_;
     const int out_fd_;
     const bool own_out_fd_;
@@ -151,9 +158,21 @@ private:
     nanoseconds last_frame_{-1h};
     std::string pending_out_;
     bool hung_up_ = false;
+
+    std::unique_ptr<SdlSpeaker> speaker_;
 };
 
 bool TerminalHost::Start(std::string& why_not) {
+    // The speaker first, while the terminal is still as the shell left it, so
+    // that its word about a missing audio device reads as a plain line. The
+    // host has the process's signals to itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    speaker_ = std::make_unique<SdlSpeaker>(options_.mute, epoch_);
+
+    // Waits end on their deadline, not up to 50 us later: the speaker's 2 ms
+    // pulses are as long as the waits between its changes.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+
     raw_ = saved_;
     raw_.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
     raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
@@ -208,6 +227,7 @@ bool TerminalHost::Start(std::string& why_not) {
 }
 
 TerminalHost::~TerminalHost() {
+    speaker_.reset();
     if (!started_) {
         if (own_out_fd_) close(out_fd_);
         return;
@@ -551,7 +571,6 @@ void TerminalHost::Resume(bool push_flags_again) {
 }  // namespace
 
 std::unique_ptr<console::Host> CreateTerminalHost(const hosts::HostOptions& options, std::string& why_not) {
-    (void)options;
     if (!isatty(STDIN_FILENO)) {
         why_not = "standard input is not a terminal";
         return nullptr;
@@ -574,7 +593,7 @@ std::unique_ptr<console::Host> CreateTerminalHost(const hosts::HostOptions& opti
         own_out_fd = out_fd >= 0;
     }
     if (out_fd < 0) out_fd = STDOUT_FILENO;
-    auto host = std::make_unique<TerminalHost>(STDIN_FILENO, out_fd, own_out_fd, saved);
+    auto host = std::make_unique<TerminalHost>(options, STDIN_FILENO, out_fd, own_out_fd, saved);
     if (!host->Start(why_not)) return nullptr;
     return host;
 }

@@ -1,0 +1,135 @@
+"""The terminal host's speaker through SDL's disk audio driver: the buzzer's
+sweep is four pulses of 2 ms at 1000, 1500, 2000 and 2500 Hz, measured with
+sox; without a device the host says so once and runs silent; --mute opens
+no audio at all."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pty_terminal import SCOREBOARD, Terminal  # noqa: E402
+
+RATE = 48000
+TITLE = "THE BRAMBLEWICK SERIES"
+
+
+def samples_of(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    return [int.from_bytes(data[i:i + 2], "little", signed=True) for i in range(0, len(data) - 1, 2)]
+
+
+def runs_of(samples, start, count):
+    """Runs of high, low and silent samples: [sign, start, length]."""
+    runs = []
+    for i in range(start, min(len(samples), start + count)):
+        sign = (samples[i] > 0) - (samples[i] < 0)
+        if runs and runs[-1][0] == sign:
+            runs[-1][2] += 1
+        else:
+            runs.append([sign, i, 1])
+    return runs
+
+
+def pulses(samples):
+    """The first sweep's four pulses: (start, end, pure_start, pure_end) in
+    samples. The wave keeps its phase from one tone to the next, so the half
+    period at a change is part old tone, part new; the change is taken at its
+    middle (within an eighth of a millisecond). pure_start..pure_end holds
+    whole periods of the pulse's own tone only."""
+    first = next(i for i, s in enumerate(samples) if s != 0)
+    runs = runs_of(samples, first, 3000)
+    groups = []  # [half_length, [runs]] of the same length, and mixed runs between
+    for sign, at, length in runs:
+        if sign != 0 and groups and abs(length - groups[-1][0]) <= 1:
+            groups[-1][1].append((at, length))
+        else:
+            groups.append([length if sign != 0 else 0, [(at, length)]])
+    # Pure groups have at least two runs; the others are changes or gaps.
+    pure = [g for g in groups if len(g[1]) >= 2][:5]
+    found = []
+    for index, (half, members) in enumerate(pure[:4]):
+        whole = len(members) // 2 * 2
+        pure_start, pure_end = members[0][0], members[whole - 1][0] + members[whole - 1][1]
+        start = first if index == 0 else (found[-1][1])
+        following = pure[index + 1][1][0][0] if index + 1 < len(pure) else None
+        last_end = members[-1][0] + members[-1][1]
+        end = last_end if following is None else (last_end + following) // 2
+        found.append((start, end, pure_start, pure_end))
+    return found
+
+
+def sox_frequency(path, start, length):
+    """The strongest frequency of the stretch, repeated so that sox's
+    spectrum has enough of it to resolve."""
+    result = subprocess.run(["sox", "-t", "raw", "-r", str(RATE), "-e", "signed", "-b", "16", "-c", "1", path,
+                             "-n", "trim", "%ds" % start, "%ds" % length, "repeat", "400", "stat", "-freq"],
+                            capture_output=True, text=True, timeout=30)
+    best = (0.0, 0.0)
+    for line in result.stderr.splitlines():
+        parts = line.split()
+        if len(parts) == 2:
+            try:
+                frequency, power = float(parts[0]), float(parts[1])
+            except ValueError:
+                continue
+            if frequency > 100 and power > best[1]:
+                best = (frequency, power)
+    if best[1] == 0:
+        raise AssertionError("sox gave no spectrum: " + result.stderr[-500:])
+    return best[0]
+
+
+class Speaker(unittest.TestCase):
+    def run_buzzer(self, env, args=()):
+        terminal = Terminal([SCOREBOARD, "--frontend=terminal", *args], env=env)
+        try:
+            terminal.wait_for_text(TITLE)
+            terminal.send("x")
+            terminal.wait_for_text("F1-Help")
+            terminal.send("b")
+            terminal.pump(0.6)
+            terminal.send("z")  # any key ends the buzzer
+            terminal.pump(0.2)
+            terminal.send("\x11")
+            terminal.wait_exit(10)
+            self.assertEqual(terminal.exit_code(), 0)
+            return terminal
+        finally:
+            terminal.close()
+
+    def test_buzzer_pulses_through_the_disk_driver(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "speaker.raw")
+            self.run_buzzer({"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": path, "SDL_DISKAUDIODELAY": "0"})
+            samples = samples_of(path)
+            found = pulses(samples)
+            self.assertEqual(len(found), 4, found)
+            measured = [((end - start) * 1000 / RATE, sox_frequency(path, pure_start, pure_end - pure_start))
+                        for start, end, pure_start, pure_end in found]
+            # A pulse lasts as long as the program's 2 ms wait really took,
+            # and its ends are found to within a fifth of a millisecond.
+            sweep_ms = sum(duration for duration, _ in measured)
+            self.assertGreaterEqual(sweep_ms, 7.8, measured)
+            self.assertLessEqual(sweep_ms, 9.0, measured)
+            for (duration_ms, frequency), hz in zip(measured, (1000, 1500, 2000, 2500)):
+                self.assertAlmostEqual(duration_ms, 2.0, delta=0.5, msg="the %d Hz pulse in %s" % (hz, measured))
+                self.assertAlmostEqual(frequency, hz, delta=hz * 0.06, msg="the %d Hz pulse in %s" % (hz, measured))
+
+    def test_no_device_is_said_once_and_the_program_runs_silent(self):
+        terminal = self.run_buzzer({"SDL_AUDIODRIVER": "no-such-driver"})
+        said = bytes(terminal.raw).count(b"the speaker is silent")
+        self.assertEqual(said, 1)
+
+    def test_mute_opens_no_audio(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "speaker.raw")
+            self.run_buzzer({"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": path}, args=["--mute"])
+            self.assertFalse(os.path.exists(path))
+
+
+if __name__ == "__main__":
+    unittest.main()
