@@ -18,6 +18,7 @@
 #include "console/cp437.h"
 #include "hosts/window/cp437_font.h"
 #include "wave_analysis.h"
+#include "screen_check.h"
 #include "x_session.h"
 
 namespace {
@@ -31,104 +32,11 @@ namespace keycode = window_test::keycode;
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 1024;
 
-// The VGA's text colours, as a person would check them on the screen.
-constexpr std::array<uint32_t, 16> kVgaColours = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
-struct Cells {
-    std::array<uint8_t, 4000> bytes{};
-    uint8_t Char(int column, int row) const { return bytes[static_cast<size_t>((row * 80 + column) * 2)]; }
-    uint8_t Attr(int column, int row) const { return bytes[static_cast<size_t>((row * 80 + column) * 2 + 1)]; }
-};
-
-std::string RunBench(const std::string& script) {
-    std::string script_path = "/tmp/window_host_test_" + std::to_string(getpid()) + ".bench";
-    std::ofstream(script_path) << script;
-    std::string command = std::string(SCOREBOARD_BINARY) + " --frontend=headless < " + script_path;
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    pclose(pipe);
-    std::remove(script_path.c_str());
-    return output;
-}
-
-// The emulated PC's screen after a bench script that ends with `screen` and `attrs`.
-Cells BenchCells(const std::string& script) {
-    std::istringstream out(RunBench(script + "screen\nattrs\n"));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(out, line);) lines.push_back(line);
-    Cells cells;
-    if (lines.size() < 50) return cells;
-    size_t first = lines.size() - 50;
-    for (int row = 0; row < 25; ++row) {
-        const std::string& text = lines[first + static_cast<size_t>(row)];
-        int column = 0;
-        for (size_t i = 0; i < text.size() && column < 80;) {
-            auto lead = static_cast<unsigned char>(text[i]);
-            int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            char32_t character = length == 1 ? lead : lead & (0xFF >> (length + 1));
-            for (int k = 1; k < length; ++k) character = (character << 6) | (text[i + static_cast<size_t>(k)] & 0x3F);
-            i += static_cast<size_t>(length);
-            uint8_t code = ' ';
-            console::UnicodeToCp437(character, code);
-            cells.bytes[static_cast<size_t>((row * 80 + column) * 2)] = code;
-            ++column;
-        }
-        const std::string& attrs = lines[first + 25 + static_cast<size_t>(row)];
-        for (int c = 0; c < 80 && attrs.size() >= 160; ++c) {
-            cells.bytes[static_cast<size_t>((row * 80 + c) * 2 + 1)] =
-                static_cast<uint8_t>(std::stoi(attrs.substr(static_cast<size_t>(c * 2), 2), nullptr, 16));
-        }
-    }
-    return cells;
-}
-
-// Where the picture stands in the screenshot and how big a cell is.
-struct Picture {
-    int left = 0, top = 0, scale = 1;
-};
-
-// The cells whose pixels differ from the character and colours of the PC's
-// cell: every pixel of every cell, the font's bits scaled by whole numbers.
-std::vector<std::string> DifferingCells(const Screenshot& shot, Picture picture, const Cells& cells) {
-    std::vector<std::string> differing;
-    const int cell_width = 8 * picture.scale, cell_height = 16 * picture.scale;
-    for (int row = 0; row < 25; ++row) {
-        for (int column = 0; column < 80; ++column) {
-            uint8_t ch = cells.Char(column, row);
-            uint8_t attr = cells.Attr(column, row);
-            uint32_t fg = kVgaColours[attr & 15], bg = kVgaColours[(attr >> 4) & 7];
-            const auto& glyph = hosts::kCp437Font[ch];
-            int wrong = 0;
-            for (int y = 0; y < cell_height; ++y) {
-                for (int x = 0; x < cell_width; ++x) {
-                    bool lit = (glyph[static_cast<size_t>(y / picture.scale)] & (0x80 >> (x / picture.scale))) != 0;
-                    uint32_t seen = shot.At(picture.left + column * cell_width + x, picture.top + row * cell_height + y);
-                    if (seen != (lit ? fg : bg)) ++wrong;
-                }
-            }
-            if (wrong > 0) {
-                char text[96];
-                std::snprintf(text, sizeof text, "cell %d,%d (char %d attr %02X): %d pixels differ", column + 1,
-                              row + 1, ch, attr, wrong);
-                differing.push_back(text);
-            }
-        }
-    }
-    return differing;
-}
-
-std::string Join(const std::vector<std::string>& lines, size_t most = 10) {
-    std::string out;
-    for (size_t i = 0; i < lines.size() && i < most; ++i) out += lines[i] + "\n";
-    if (lines.size() > most) out += "... and " + std::to_string(lines.size() - most) + " more\n";
-    return out;
-}
+using window_test::BenchCells;
+using window_test::Cells;
+using window_test::DifferingCells;
+using window_test::Join;
+using window_test::Picture;
 
 class WindowHost : public ::testing::Test {
 protected:

@@ -1,0 +1,121 @@
+#include "screen_check.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "console/cp437.h"
+#include "hosts/window/cp437_font.h"
+
+namespace window_test {
+
+namespace {
+
+// The VGA's text colours, as a person would check them on the screen.
+constexpr std::array<uint32_t, 16> kVgaColours = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+// One screen from 25 lines of `screen` and 25 of `attrs`.
+Cells ParseCells(const std::vector<std::string>& lines, size_t first) {
+    Cells cells;
+    for (int row = 0; row < 25; ++row) {
+        const std::string& text = lines[first + static_cast<size_t>(row)];
+        int column = 0;
+        for (size_t i = 0; i < text.size() && column < 80;) {
+            auto lead = static_cast<unsigned char>(text[i]);
+            int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            char32_t character = length == 1 ? lead : lead & (0xFF >> (length + 1));
+            for (int k = 1; k < length; ++k) character = (character << 6) | (text[i + static_cast<size_t>(k)] & 0x3F);
+            i += static_cast<size_t>(length);
+            uint8_t code = ' ';
+            console::UnicodeToCp437(character, code);
+            cells.bytes[static_cast<size_t>((row * 80 + column) * 2)] = code;
+            ++column;
+        }
+        const std::string& attrs = lines[first + 25 + static_cast<size_t>(row)];
+        for (int c = 0; c < 80 && attrs.size() >= 160; ++c) {
+            cells.bytes[static_cast<size_t>((row * 80 + c) * 2 + 1)] =
+                static_cast<uint8_t>(std::stoi(attrs.substr(static_cast<size_t>(c * 2), 2), nullptr, 16));
+        }
+    }
+    return cells;
+}
+
+}  // namespace
+
+std::string RunBench(const std::string& script) {
+    std::string script_path = "/tmp/window_screen_check_" + std::to_string(getpid()) + ".bench";
+    std::ofstream(script_path) << script;
+    std::string command = std::string(SCOREBOARD_BINARY) + " --frontend=headless < " + script_path;
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    pclose(pipe);
+    std::remove(script_path.c_str());
+    return output;
+}
+
+std::vector<Cells> BenchCellsEvery(const std::string& script, int step_ms, int count) {
+    std::string full = script;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) full += "wait " + std::to_string(step_ms) + "\n";
+        full += "screen\nattrs\n";
+    }
+    std::istringstream out(RunBench(full));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(out, line);) lines.push_back(line);
+    std::vector<Cells> screens;
+    if (lines.size() < static_cast<size_t>(50 * count)) return screens;
+    size_t first = lines.size() - static_cast<size_t>(50 * count);
+    for (int i = 0; i < count; ++i) screens.push_back(ParseCells(lines, first + static_cast<size_t>(50 * i)));
+    return screens;
+}
+
+Cells BenchCells(const std::string& script) {
+    auto screens = BenchCellsEvery(script, 0, 1);
+    return screens.empty() ? Cells{} : screens.front();
+}
+
+std::vector<std::string> DifferingCells(const Screenshot& shot, Picture picture, const Cells& cells) {
+    std::vector<std::string> differing;
+    const int cell_width = 8 * picture.scale, cell_height = 16 * picture.scale;
+    for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            uint8_t ch = cells.Char(column, row);
+            uint8_t attr = cells.Attr(column, row);
+            uint32_t fg = kVgaColours[attr & 15], bg = kVgaColours[(attr >> 4) & 7];
+            const auto& glyph = hosts::kCp437Font[ch];
+            int wrong = 0;
+            for (int y = 0; y < cell_height; ++y) {
+                for (int x = 0; x < cell_width; ++x) {
+                    bool lit = (glyph[static_cast<size_t>(y / picture.scale)] & (0x80 >> (x / picture.scale))) != 0;
+                    int at_x = picture.left + column * cell_width + x, at_y = picture.top + row * cell_height + y;
+                    bool inside = at_x >= 0 && at_y >= 0 && at_x < shot.width && at_y < shot.height;
+                    if (!inside || shot.At(at_x, at_y) != (lit ? fg : bg)) ++wrong;
+                }
+            }
+            if (wrong > 0) {
+                char text[96];
+                std::snprintf(text, sizeof text, "cell %d,%d (char %d attr %02X): %d pixels differ", column + 1,
+                              row + 1, ch, attr, wrong);
+                differing.push_back(text);
+            }
+        }
+    }
+    return differing;
+}
+
+std::string Join(const std::vector<std::string>& lines, size_t most) {
+    std::string out;
+    for (size_t i = 0; i < lines.size() && i < most; ++i) out += lines[i] + "\n";
+    if (lines.size() > most) out += "... and " + std::to_string(lines.size() - most) + " more\n";
+    return out;
+}
+
+}  // namespace window_test

@@ -1,0 +1,41 @@
+#pragma once
+
+// What the window shows against what the emulated PC holds: the PC's cells
+// as the headless bench gives them, and a screenshot's pixels checked
+// against the font and the VGA's colours, cell by cell.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "x_session.h"
+
+namespace window_test {
+
+struct Cells {
+    std::array<uint8_t, 4000> bytes{};
+    uint8_t Char(int column, int row) const { return bytes[static_cast<size_t>((row * 80 + column) * 2)]; }
+    uint8_t Attr(int column, int row) const { return bytes[static_cast<size_t>((row * 80 + column) * 2 + 1)]; }
+};
+
+// Runs `scoreboard --frontend=headless` on the script and gives its output.
+std::string RunBench(const std::string& script);
+
+// The PC's screen after the script, and after each further `step_ms`
+// (count screens in all).
+Cells BenchCells(const std::string& script);
+std::vector<Cells> BenchCellsEvery(const std::string& script, int step_ms, int count);
+
+// Where the 80x25 picture stands in a screenshot and its whole-number scale.
+struct Picture {
+    int left = 0, top = 0, scale = 1;
+};
+
+// The cells whose pixels are not exactly the font's character in the
+// cell's colours; empty when the picture shows the cells.
+std::vector<std::string> DifferingCells(const Screenshot& shot, Picture picture, const Cells& cells);
+
+std::string Join(const std::vector<std::string>& lines, size_t most = 10);
+
+}  // namespace window_test
