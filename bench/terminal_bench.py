@@ -1,0 +1,313 @@
+#!/usr/bin/python3
+"""Benchmarks of the terminal host, side by side in one run, each against its
+budget: CPU while idle and while the clock runs (and a DOS-style spin for
+scale), key-to-screen latency through a pty, bytes written while the clock
+runs for a minute against an ncurses replay of the same screens, start to
+first frame, resident memory, and the game clock against wall time with
+every core loaded.
+
+    bench/terminal_bench.py --build BUILD_DIR [--clock-minutes 10] [--only NAME ...]
+
+How to read the figures: bench/README-terminal.md."""
+
+import argparse
+import multiprocessing
+import os
+import random
+import select
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "terminal"))
+
+import pty_terminal  # noqa: E402
+from pty_terminal import Terminal  # noqa: E402
+
+TITLE = "THE BRAMBLEWICK SERIES"
+results = []
+
+
+def report(name, value, unit, budget=None, ok=None, note=""):
+    verdict = "" if ok is None else ("ok" if ok else "OVER BUDGET")
+    results.append((name, value, unit, budget or "", verdict, note))
+    print("%-44s %12s %-6s %-16s %-11s %s" % (name, value, unit, budget or "", verdict, note), flush=True)
+
+
+# --- running the program -----------------------------------------------------
+
+def start(scoreboard, args=(), env=None):
+    environment = {"SDL_AUDIODRIVER": "dummy"}
+    environment.update(env or {})
+    return Terminal([scoreboard, "--frontend=terminal", *args], env=environment)
+
+
+def to_board(terminal):
+    terminal.wait_for_text(TITLE, 10)
+    terminal.send("x")
+    terminal.wait_for_text("F1-Help", 10)
+
+
+def start_clock_counting_up(terminal):
+    terminal.send("\x1bOS")  # F4: count up
+    terminal.wait_for_text("Clock will count UP", 5)
+    terminal.wait_for(lambda t: not any("Clock will" in line for line in t.display()), 5, "the notice to go")
+    terminal.send("\r")
+
+
+def cpu_seconds(pid):
+    """CPU time of every thread of the process, from the scheduler's own
+    nanosecond counts."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/schedstat" % (pid, task)) as stat:
+            total += int(stat.read().split()[0])
+    return total / 1e9
+
+
+def cpu_share(pid, seconds, terminal=None):
+    before_cpu, before_wall = cpu_seconds(pid), time.monotonic()
+    while time.monotonic() - before_wall < seconds:
+        if terminal:
+            terminal.pump(0.1)
+        else:
+            time.sleep(0.1)
+    return (cpu_seconds(pid) - before_cpu) / (time.monotonic() - before_wall)
+
+
+def finish(terminal):
+    terminal.send("-")  # stops the clock if it runs
+    terminal.pump(0.2)
+    terminal.send("\x11")
+    try:
+        terminal.wait_exit(10)
+    finally:
+        terminal.close()
+
+
+# --- the benchmarks ----------------------------------------------------------
+
+def bench_cpu(options):
+    spin = subprocess.Popen([sys.executable, "-c", "while True: pass"])
+    try:
+        time.sleep(0.5)
+        spin_share = cpu_share(spin.pid, 3)
+    finally:
+        spin.kill()
+        spin.wait()
+    report("CPU, a DOS-style spin (for scale)", "%.1f" % (spin_share * 100), "%")
+
+    terminal = start(options.scoreboard)
+    try:
+        to_board(terminal)
+        idle = cpu_share(terminal.pid, options.cpu_seconds, terminal)
+        report("CPU, board idle", "%.2f" % (idle * 100), "%", "< 1 %", idle < 0.01,
+               "%.3f%% of the spin" % (idle / spin_share * 100))
+        start_clock_counting_up(terminal)
+        terminal.pump(1.0)
+        running = cpu_share(terminal.pid, options.cpu_seconds, terminal)
+        report("CPU, clock running", "%.2f" % (running * 100), "%", "< 1 %", running < 0.01,
+               "%.3f%% of the spin" % (running / spin_share * 100))
+    finally:
+        finish(terminal)
+
+
+def bench_latency(options):
+    terminal = start(options.scoreboard)
+    samples = []
+    try:
+        to_board(terminal)
+        for _ in range(options.latency_samples):
+            # Keys land at random moments against the 55 ms tick.
+            terminal.pump(random.uniform(0.02, 0.08))
+            sent = time.perf_counter()
+            terminal.send("p")
+            ready, _, _ = select.select([terminal.fd], [], [], 1.0)
+            arrived = time.perf_counter()
+            if not ready:
+                raise AssertionError("no screen change after a key")
+            samples.append((arrived - sent) * 1000)
+            terminal.pump(0.005)
+    finally:
+        finish(terminal)
+    samples.sort()
+    p99 = samples[min(len(samples) - 1, int(len(samples) * 0.99))]
+    report("key to screen, median", "%.2f" % statistics.median(samples), "ms")
+    report("key to screen, p99", "%.2f" % p99, "ms", "< 5 ms", p99 < 5, "%d keys, max %.2f ms" % (len(samples), samples[-1]))
+
+
+def bench_bytes(options):
+    seconds = options.bytes_seconds
+    # The same sequence of screens from the headless bench, every 50 ms (the
+    # screen changes at most once a 55 ms tick), for the ncurses replay.
+    script = "key x\nkey F4\nwait 600\nkey Enter\n" + "wait 50\nscreen\nattrs\n" * int(seconds * 20)
+    lines = pty_terminal.bench(script)
+    frames, last = [], None
+    for at in range(0, len(lines) - 49, 50):
+        frame = lines[at:at + 50]
+        if frame != last:
+            frames.append(frame)
+            last = frame
+    with tempfile.TemporaryDirectory() as folder:
+        screens = os.path.join(folder, "screens")
+        with open(screens, "w") as out:
+            for frame in frames:
+                out.write("\n".join(frame) + "\n")
+        replay = subprocess.run([options.ncurses_replay, screens, os.path.join(folder, "out")],
+                                env=dict(os.environ, TERM="xterm-256color"), capture_output=True, text=True,
+                                timeout=120, check=True)
+        ncurses_bytes = int(replay.stdout.split()[0])
+
+    ours = {}
+    for mode, env in (("16 colours", {}), ("24-bit colour", {"COLORTERM": "truecolor"})):
+        terminal = start(options.scoreboard, env=env)
+        try:
+            to_board(terminal)
+            start_clock_counting_up(terminal)
+            begin = len(terminal.raw)
+            started = time.monotonic()
+            while time.monotonic() - started < seconds:
+                terminal.pump(0.1)
+            ours[mode] = len(terminal.raw) - begin
+        finally:
+            finish(terminal)
+    report("ncurses replay, %d s of the running clock" % seconds, ncurses_bytes, "bytes", note="%d screens" % len(frames))
+    ratio = ours["16 colours"] / ncurses_bytes
+    report("terminal host, 16 colours", ours["16 colours"], "bytes", "< 1.5x ncurses", ratio < 1.5,
+           "%.2fx ncurses, %.0f bytes a tenth" % (ratio, ours["16 colours"] / (seconds * 10)))
+    report("terminal host, 24-bit colour", ours["24-bit colour"], "bytes",
+           note="%.2fx ncurses in 16 colours" % (ours["24-bit colour"] / ncurses_bytes))
+
+
+def bench_start(options):
+    times = []
+    for _ in range(options.start_runs):
+        began = time.perf_counter()
+        terminal = start(options.scoreboard)
+        try:
+            while TITLE.encode() not in terminal.raw:
+                ready, _, _ = select.select([terminal.fd], [], [], 5.0)
+                if not ready:
+                    raise AssertionError("no first frame")
+                terminal._take(os.read(terminal.fd, 65536))
+            times.append((time.perf_counter() - began) * 1000)
+        finally:
+            terminal.signal(signal.SIGTERM)
+            try:
+                terminal.wait_exit(5)
+            finally:
+                terminal.close()
+    times.sort()
+    report("start to first frame, median", "%.1f" % statistics.median(times), "ms")
+    report("start to first frame, worst", "%.1f" % times[-1], "ms", "< 50 ms", times[-1] < 50, "%d starts" % len(times))
+
+
+def resident_kib(pid, field):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def bench_memory(options):
+    for label, args, env in (("with sound (SDL dummy driver)", (), {}), ("--mute", ("--mute",), {})):
+        terminal = start(options.scoreboard, args=args, env=env)
+        try:
+            to_board(terminal)
+            start_clock_counting_up(terminal)
+            terminal.pump(2.0)
+            terminal.send("\x1bOP")  # the help sheet too
+            terminal.pump(0.5)
+            terminal.send("\x1b[27u")
+            terminal.pump(0.5)
+            peak = resident_kib(terminal.pid, "VmHWM")
+        finally:
+            finish(terminal)
+        report("resident memory, peak, %s" % label, "%.2f" % (peak / 1024), "MiB", "< 8 MiB", peak < 8 * 1024)
+
+
+def spin_forever():
+    while True:
+        pass
+
+
+def clock_value(terminal):
+    """The running clock as tenths of a second, read off its big digits."""
+    digits = []
+    for x in (3, 19, 41, 57):
+        digits.append(terminal.big_digit(x, 4, 3, 8) or 0)
+    tenths = terminal.cell(77, 22).data
+    if not tenths.isdigit():
+        return None
+    return ((digits[0] * 10 + digits[1]) * 60 + digits[2] * 10 + digits[3]) * 10 + int(tenths)
+
+
+def bench_clock(options):
+    minutes = options.clock_minutes
+    load = [multiprocessing.Process(target=spin_forever, daemon=True) for _ in range(os.cpu_count() or 1)]
+    for process in load:
+        process.start()
+    terminal = start(options.scoreboard)
+    observations = []
+    try:
+        to_board(terminal)
+        start_clock_counting_up(terminal)
+        last_tenths = None
+        end = time.monotonic() + minutes * 60
+        while time.monotonic() < end:
+            terminal.pump(0.01)
+            tenths = terminal.cell(77, 22).data
+            if tenths != last_tenths:
+                last_tenths = tenths
+                value = clock_value(terminal)
+                if value is not None:
+                    observations.append((time.monotonic(), value))
+    finally:
+        for process in load:
+            process.kill()
+        finish(terminal)
+    # Each change is seen at most a little late: the earliest sighting in a
+    # stretch is the truest. Compare the first minute with the last (a third
+    # of the run each, for short runs).
+    offsets = [(wall - value / 10.0, wall) for wall, value in observations]
+    first_wall, last_wall = offsets[0][1], offsets[-1][1]
+    window = min(60.0, (last_wall - first_wall) / 3)
+    first = min(o for o, wall in offsets if wall - first_wall < window)
+    last = min(o for o, wall in offsets if wall > last_wall - window)
+    drift_ms = (last - first) * 1000
+    shown = observations[-1][1]
+    report("game clock against wall time, %d min, %d cores loaded" % (minutes, len(load)), "%+.1f" % drift_ms, "ms",
+           "no tenth lost", abs(drift_ms) < 50, "clock read %d:%02d.%d at the end, %d changes seen" %
+           (shown // 600, shown // 10 % 60, shown % 10, len(observations)))
+
+
+BENCHES = {"cpu": bench_cpu, "latency": bench_latency, "bytes": bench_bytes, "start": bench_start,
+           "memory": bench_memory, "clock": bench_clock}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(HERE, "..", "build"), help="the build folder")
+    parser.add_argument("--only", nargs="*", choices=sorted(BENCHES), help="run only these")
+    parser.add_argument("--cpu-seconds", type=float, default=20)
+    parser.add_argument("--latency-samples", type=int, default=500)
+    parser.add_argument("--bytes-seconds", type=int, default=60)
+    parser.add_argument("--start-runs", type=int, default=30)
+    parser.add_argument("--clock-minutes", type=int, default=10)
+    options = parser.parse_args()
+    options.scoreboard = os.path.join(options.build, "bin", "scoreboard")
+    options.ncurses_replay = os.path.join(options.build, "bench", "bench_ncurses_replay")
+    pty_terminal.SCOREBOARD = options.scoreboard
+    print("%-44s %12s %-6s %-16s %-11s %s" % ("benchmark", "figure", "unit", "budget", "verdict", "note"))
+    for name in options.only or list(BENCHES):
+        BENCHES[name](options)
+    return 0 if all(verdict != "OVER BUDGET" for *_, verdict, _ in results) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
