@@ -3,6 +3,7 @@ keys it takes, the sizes it copes with and the terminal it leaves behind."""
 
 import os
 import signal
+import subprocess
 import sys
 import termios
 import time
@@ -158,6 +159,105 @@ class Keys(TerminalCase):
         self.assertEqual(terminal.screen_text()[24], "\u2591" * 80)
         self.assertFalse(terminal.screen.cursor.hidden)
         self.assertEqual((terminal.screen.cursor.x, terminal.screen.cursor.y), (0, 24))
+
+
+class KittyProtocol(TerminalCase):
+    """The kitty keyboard protocol as the terminal speaks it: the host asks,
+    pushes its flags, scores from the modifier keys' own presses and
+    releases, and lets go of them when the focus goes."""
+
+    LEFT_SHIFT, RIGHT_SHIFT, LEFT_CTRL = 57441, 57447, 57442
+
+    def press(self, terminal, code):
+        terminal.send("\x1b[%du" % code)  # kitty 0.26.5: the press lacks its own bit
+
+    def release(self, terminal, code, bit):
+        terminal.send("\x1b[%d;%d:3u" % (code, 1 + bit))
+
+    def board(self):
+        terminal = self.open(kitty=True, env={"COLORTERM": "truecolor"})
+        terminal.wait_for_text(TITLE)
+        terminal.send("\x1b[120;;120u")  # x, with its text
+        terminal.wait_for_text("F1-Help")
+        self.assertIn(b"\x1b[>27u", terminal.raw)
+        self.assertFalse(any("Scoring by Shift" in line for line in terminal.display()))
+        return terminal
+
+    def test_holding_a_shift_key_scores_for_its_side(self):
+        terminal = self.board()
+        self.press(terminal, self.LEFT_SHIFT)
+        terminal.pump(1.0)
+        self.release(terminal, self.LEFT_SHIFT, 1)
+        terminal.pump(0.3)
+        home = terminal.score(30)
+        self.assertTrue(6 <= home <= 8, home)
+        self.assertEqual(terminal.score(70), 0)
+        self.press(terminal, self.RIGHT_SHIFT)
+        terminal.send("\x1b[57447;2:2u" * 3)  # repeats while held
+        terminal.pump(1.0)
+        self.release(terminal, self.RIGHT_SHIFT, 1)
+        terminal.pump(0.3)
+        visitors = terminal.score(70)
+        self.assertTrue(6 <= visitors <= 8, visitors)
+        # Ctrl and left Shift take points away.
+        self.press(terminal, self.LEFT_CTRL)
+        self.press(terminal, self.LEFT_SHIFT)
+        terminal.pump(0.5)
+        self.release(terminal, self.LEFT_SHIFT, 1 | 4)
+        self.release(terminal, self.LEFT_CTRL, 4)
+        terminal.pump(0.3)
+        self.assertLess(terminal.score(30), home - 1)
+        self.assertEqual(terminal.score(70), visitors)
+
+    def test_losing_the_focus_lets_go_of_a_held_shift(self):
+        terminal = self.board()
+        self.press(terminal, self.RIGHT_SHIFT)
+        terminal.pump(0.3)
+        terminal.send("\x1b[O")
+        terminal.pump(0.2)
+        after_focus = terminal.score(70)
+        terminal.pump(1.0)
+        self.assertEqual(terminal.score(70), after_focus)
+        self.assertLessEqual(after_focus, 4)
+        self.assertGreaterEqual(after_focus, 1)
+
+    def test_text_and_ctrl_keys_in_the_protocol(self):
+        terminal = self.board()
+        terminal.send("\x1b[114;5u")  # Ctrl-R: the board again
+        terminal.send("\x1b[112;;112u")  # p: period 2
+        terminal.wait_for(lambda t: t.cell(34, 25).data == "\u2584", 5.0, "the second period marker")
+        terminal.send("\x1b[112;1:3u")  # its release does nothing more
+        terminal.pump(0.3)
+        self.assertEqual(terminal.cell(44, 25).data, " ")
+
+
+class InTmux(TerminalCase):
+    """tmux 3.3a does not pass the kitty protocol on: inside it the host
+    says that scoring by Shift needs another terminal, and works otherwise."""
+
+    def test_inside_tmux(self):
+        session = "scoreboard-test-%d" % os.getpid()
+        socket = "scoreboard-test-%d" % os.getpid()
+        tmux = ["tmux", "-L", socket]
+        subprocess.run(tmux + ["-f", "/dev/null", "new-session", "-d", "-s", session, "-x", "80", "-y", "27",
+                               "%s --frontend=terminal; sleep 30" % SCOREBOARD], check=True, timeout=30)
+        try:
+            def capture():
+                return subprocess.run(tmux + ["capture-pane", "-p", "-e", "-t", session], capture_output=True,
+                                      text=True, timeout=30).stdout
+            end = time.monotonic() + 10
+            while TITLE not in capture() and time.monotonic() < end:
+                time.sleep(0.1)
+            shown = capture()
+            self.assertIn(TITLE, shown)
+            self.assertIn("Scoring by Shift needs a terminal that reports modifier keys", shown)
+            subprocess.run(tmux + ["send-keys", "-t", session, "x"], check=True, timeout=30)
+            end = time.monotonic() + 10
+            while "F1-Help" not in capture() and time.monotonic() < end:
+                time.sleep(0.1)
+            self.assertIn("F1-Help", capture())
+        finally:
+            subprocess.run(tmux + ["kill-server"], timeout=30)
 
 
 class Sizes(TerminalCase):
