@@ -12,7 +12,9 @@ namespace hosts {
 namespace {
 
 constexpr int kSampleRateHz = 48000;
-constexpr int kBufferSamples = 256;  // about 5 ms a callback
+// About 11 ms a callback: few enough wake-ups that a silent speaker costs
+// next to nothing, short enough for a small latency.
+constexpr int kBufferSamples = 512;
 // The latency is at least this, and at least two of the device's buffers
 // with room to spare, so the device never waits on the mapping.
 constexpr std::chrono::milliseconds kLeastLatency{25};

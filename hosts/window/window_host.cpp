@@ -19,6 +19,7 @@
 #include "hosts/window/window_host.h"
 
 #include <SDL.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <array>
@@ -50,10 +51,31 @@ constexpr nanoseconds kSdlWaitMargin = 1ms;
 // The last moment before a deadline is spun, so a wait never ends late by a
 // sleep's slack; a wait this short is spun whole, as the PC's own busy wait
 // is (the buzzer's 2 ms pulses), since waking from a sleep can take longer.
-constexpr nanoseconds kSpinBeforeDeadline = 80us;
+constexpr nanoseconds kSpinBeforeDeadline = 30us;
 constexpr nanoseconds kSpinWholeWait = 3ms;
 // SDL's event queue is read at most this often from the program's polls.
 constexpr nanoseconds kPumpInterval = 1ms;
+
+// True for a renderer that a GPU runs; false for SDL's software renderer
+// and for OpenGL done on the CPU (Mesa's llvmpipe, softpipe, swrast), where
+// drawing the whole window each frame would cost a core's time.
+bool RendererIsHardware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    if (info.flags & SDL_RENDERER_SOFTWARE) return false;
+    std::string name = info.name ? info.name : "";
+    if (name.rfind("opengl", 0) != 0) return true;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!get_string) return true;
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const unsigned char* gl_renderer = get_string(kGlRenderer);
+    std::string which = gl_renderer ? reinterpret_cast<const char*>(gl_renderer) : "";
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software"}) {
+        if (which.find(software) != std::string::npos) return false;
+    }
+    return true;
+}
 
 constexpr int kNativeWidth = 640;
 constexpr int kNativeHeight = 400;
@@ -92,6 +114,7 @@ private:
     void SetFullscreen(bool on);
     void Layout();
     void DrawFrame(nanoseconds now);
+    void DrawOnSurface(PixelRect changed);
     // The next moment the picture changes by itself (a blink), or max.
     nanoseconds NextBlinkChange(nanoseconds now) const;
     bool ScreenBlinks() const;
@@ -101,7 +124,8 @@ private:
     HostOptions options_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    SDL_Texture* texture_ = nullptr;  // with a renderer; else the window's surface
+    bool picture_ready_ = false;
     bool video_started_ = false;
     int display_ = 0;
     bool fullscreen_ = false;
@@ -137,6 +161,9 @@ WindowHost::~WindowHost() {
 }
 
 bool WindowHost::Open(std::string& why_not) {
+    // The program's thread sleeps to its deadlines to the microsecond, not
+    // with the kernel's default 50 us of slack.
+    prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why_not = std::string("no display opens (") + SDL_GetError() + ")";
         return false;
@@ -175,15 +202,23 @@ bool WindowHost::Open(std::string& why_not) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, kNativeWidth / 4, kNativeHeight / 4);
-    if (options_.fullscreen) SetFullscreen(true);
+    // A GPU draws the picture for next to nothing. Without one (a software
+    // OpenGL such as llvmpipe, or none) the window's own surface is used, so
+    // only the cells that changed are copied and sent to the display.
     // No vertical sync: presenting must never hold the program; frames are
     // paced to the display's rate here instead.
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
-        why_not = std::string("no renderer for the window (") + SDL_GetError() + ")";
+    if (renderer_ && !RendererIsHardware(renderer_)) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+    }
+    // SDL would back the window's surface with the same CPU-run OpenGL.
+    if (!renderer_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!renderer_ && !SDL_GetWindowSurface(window_)) {
+        why_not = std::string("nothing can draw into the window (") + SDL_GetError() + ")";
         return false;
     }
+    if (options_.fullscreen) SetFullscreen(true);
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
         frame_period_ = 1'000'000'000ns / mode.refresh_rate;
@@ -198,13 +233,24 @@ bool WindowHost::Open(std::string& why_not) {
 
 void WindowHost::Layout() {
     int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    if (renderer_) {
+        SDL_GetRendererOutputSize(renderer_, &width, &height);
+    } else {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (surface) {
+            width = surface->w;
+            height = surface->h;
+        }
+    }
     CellSize cells = FitCells(width, height);
-    if (!texture_ || cells.width != text_.Cells().width || cells.height != text_.Cells().height) {
+    if (!picture_ready_ || cells.width != text_.Cells().width || cells.height != text_.Cells().height) {
         text_.Resize(cells);
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, text_.Width(),
-                                     text_.Height());
+        picture_ready_ = true;
+        if (renderer_) {
+            if (texture_) SDL_DestroyTexture(texture_);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                         text_.Width(), text_.Height());
+        }
     }
     screen_rect_ = {(width - text_.Width()) / 2, (height - text_.Height()) / 2, text_.Width(), text_.Height()};
     repaint_ = true;
@@ -242,17 +288,42 @@ void WindowHost::DrawFrame(nanoseconds now) {
     PixelRect changed = text_.Draw(screen_, blink_on_, cursor_on_);
     screen_dirty_ = false;
     if (changed.Empty() && !repaint_) return;
-    if (!changed.Empty()) {
-        SDL_Rect rect{changed.x, changed.y, changed.width, changed.height};
-        const uint32_t* first = text_.Pixels() + changed.y * text_.Width() + changed.x;
-        SDL_UpdateTexture(texture_, &rect, first, text_.Width() * static_cast<int>(sizeof(uint32_t)));
+    if (renderer_) {
+        if (!changed.Empty()) {
+            SDL_Rect rect{changed.x, changed.y, changed.width, changed.height};
+            const uint32_t* first = text_.Pixels() + changed.y * text_.Width() + changed.x;
+            SDL_UpdateTexture(texture_, &rect, first, text_.Width() * static_cast<int>(sizeof(uint32_t)));
+        }
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, &screen_rect_);
+        SDL_RenderPresent(renderer_);
+    } else {
+        DrawOnSurface(changed);
     }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &screen_rect_);
-    SDL_RenderPresent(renderer_);
     repaint_ = false;
     next_frame_at_ = now + frame_period_;
+}
+
+void WindowHost::DrawOnSurface(PixelRect changed) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(text_.Pixels()), text_.Width(), text_.Height(), 32,
+        text_.Width() * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
+    if (!picture) return;
+    if (repaint_) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        SDL_Rect where = screen_rect_;
+        SDL_BlitSurface(picture, nullptr, surface, &where);
+        SDL_UpdateWindowSurface(window_);
+    } else {
+        SDL_Rect from{changed.x, changed.y, changed.width, changed.height};
+        SDL_Rect where{screen_rect_.x + changed.x, screen_rect_.y + changed.y, changed.width, changed.height};
+        SDL_BlitSurface(picture, &from, surface, &where);
+        SDL_UpdateWindowSurfaceRects(window_, &where, 1);
+    }
+    SDL_FreeSurface(picture);
 }
 
 void WindowHost::SleepUntil(nanoseconds deadline, bool spin_whole) {

@@ -105,23 +105,34 @@ Geometry XSession::GeometryOf(unsigned long window) {
 
 Screenshot XSession::Capture() {
     Display* d = Dpy(display_);
-    Sync();
     XWindowAttributes root;
     XGetWindowAttributes(d, DefaultRootWindow(d), &root);
-    XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(root.width),
-                              static_cast<unsigned>(root.height), AllPlanes, ZPixmap);
+    return CaptureRegion(0, 0, root.width, root.height);
+}
+
+Screenshot XSession::CaptureRegion(int x, int y, int width, int height) {
+    Display* d = Dpy(display_);
+    Sync();
     Screenshot shot;
-    shot.width = root.width;
-    shot.height = root.height;
-    shot.pixels.resize(static_cast<size_t>(root.width * root.height));
-    for (int y = 0; y < root.height; ++y) {
-        for (int x = 0; x < root.width; ++x) {
-            shot.pixels[static_cast<size_t>(y * root.width + x)] =
-                static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+    XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return shot;
+    shot.width = width;
+    shot.height = height;
+    shot.pixels.resize(static_cast<size_t>(width * height));
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            shot.pixels[static_cast<size_t>(row * width + column)] =
+                static_cast<uint32_t>(XGetPixel(image, column, row) & 0xFFFFFF);
         }
     }
     XDestroyImage(image);
     return shot;
+}
+
+uint32_t XSession::CapturePixel(int x, int y) {
+    auto shot = CaptureRegion(x, y, 1, 1);
+    return shot.pixels.empty() ? 0 : shot.pixels[0];
 }
 
 void XSession::Focus(unsigned long window) {

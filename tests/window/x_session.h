@@ -54,6 +54,8 @@ public:
     void WaitGone(const std::string& name, std::chrono::milliseconds timeout);
     Geometry GeometryOf(unsigned long window);
     Screenshot Capture();
+    Screenshot CaptureRegion(int x, int y, int width, int height);
+    uint32_t CapturePixel(int x, int y);
     void Focus(unsigned long window);
     void FocusNothing();
     void KeyDown(int code);

@@ -1,0 +1,274 @@
+// The window host measured as a person would meet it: the real scoreboard in
+// a private Xvfb, driven by XTest, timed from outside. One run prints every
+// figure side by side:
+//   - CPU with the board idle and with the clock running (% of one core)
+//   - start to first frame (ms)
+//   - key to frame: a Shift press to the new score on the screen (ms)
+//   - the game clock against wall time over ten minutes, every core loaded
+//
+//   build/bench/bench_window [--clock-seconds=600] [--hold-running=S]
+//
+// --hold-running=S starts the clock, says the program's process id and
+// leaves it running S seconds, for a profiler to look at; nothing else.
+//
+// Needs Xvfb. Sound goes to SDL's dummy driver.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "screen_check.h"
+#include "x_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using window_test::Cells;
+using window_test::Child;
+using window_test::Picture;
+using window_test::XSession;
+namespace keycode = window_test::keycode;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// User and system CPU time of a process, all its threads, in seconds.
+double CpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14 || i == 15) ticks += std::stod(field);
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double Percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    size_t index = std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+class Session {
+public:
+    explicit Session(XSession& x) : x_(x) {}
+
+    bool Start() {
+        started_ = Clock::now();
+        program_ = std::make_unique<Child>(std::vector<std::string>{SCOREBOARD_BINARY, "--frontend=window"},
+                                           std::map<std::string, std::string>{{"DISPLAY", x_.DisplayName()},
+                                                                              {"SDL_AUDIODRIVER", "dummy"}});
+        auto window = x_.FindWindow("Scoreboard", 5s);
+        if (!window) return false;
+        window_ = *window;
+        x_.Focus(window_);
+        return true;
+    }
+
+    // From exec to the title panel's first pixel on the screen.
+    double FirstFrameMs() {
+        for (;;) {
+            auto window = x_.FindWindow("Scoreboard", 0ms);
+            if (window) {
+                auto g = x_.GeometryOf(*window);
+                if (g.width > 0 && x_.CapturePixel(g.x, g.y) != 0) return Ms(Clock::now() - started_);
+            }
+            if (Clock::now() - started_ > 5s) return -1;
+        }
+    }
+
+    Picture At() {
+        auto g = x_.GeometryOf(window_);
+        return {g.x, g.y, 1};
+    }
+
+    bool Shows(const Cells& cells) { return window_test::DifferingCells(x_.Capture(), At(), cells).empty(); }
+
+    bool WaitFor(const Cells& cells, std::chrono::milliseconds timeout) {
+        auto end = Clock::now() + timeout;
+        while (Clock::now() < end) {
+            if (Shows(cells)) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    double CpuPercentOver(std::chrono::seconds span) {
+        double before = CpuSeconds(program_->Pid());
+        auto t0 = Clock::now();
+        std::this_thread::sleep_for(span);
+        double after = CpuSeconds(program_->Pid());
+        return 100.0 * (after - before) / std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+
+    XSession& x_;
+    Clock::time_point started_;
+    std::unique_ptr<Child> program_;
+    unsigned long window_ = 0;
+};
+
+// Busy processes on every core, as a loaded machine would have.
+class Load {
+public:
+    Load() {
+        unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < cores; ++i) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                volatile unsigned long spin = 0;
+                for (;;) spin = spin + 1;
+            }
+            pids_.push_back(pid);
+        }
+    }
+    ~Load() {
+        for (pid_t pid : pids_) kill(pid, SIGKILL);
+        for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
+    }
+    size_t Count() const { return pids_.size(); }
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+const std::string kBoard = "wait 6000\n";
+const std::string kCountingUp = "wait 6000\nkey F4\nwait 1000\nkey Enter\n";
+
+// The game clock's reading on the screen, as the headless bench's virtual
+// ms after Enter whose screens match it (the middle of them), searched from
+// around_ms - 1.5 s to around_ms + 1.5 s. Negative when none matches.
+double ShownClockMs(Session& session, double around_ms) {
+    auto shot = session.x_.Capture();
+    int first_ms = std::max(0, static_cast<int>(around_ms) - 1500);
+    constexpr int kStep = 10;
+    auto screens = window_test::BenchCellsEvery(kCountingUp + "wait " + std::to_string(first_ms) + "\n", kStep, 300);
+    std::vector<int> matches;
+    for (size_t i = 0; i < screens.size(); ++i) {
+        if (window_test::DifferingCells(shot, session.At(), screens[i]).empty()) {
+            matches.push_back(first_ms + static_cast<int>(i) * kStep);
+        }
+    }
+    if (matches.empty()) return -1;
+    return (matches.front() + matches.back()) / 2.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int clock_seconds = 600;
+    int hold_running = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.rfind("--clock-seconds=", 0) == 0) clock_seconds = std::stoi(arg.substr(16));
+        if (arg.rfind("--hold-running=", 0) == 0) hold_running = std::stoi(arg.substr(15));
+    }
+    XSession x(1280, 1024);
+    if (!x.Ok()) {
+        std::fprintf(stderr, "bench_window: Xvfb did not start\n");
+        return 1;
+    }
+    const Cells board = window_test::BenchCells(kBoard);
+
+    if (hold_running > 0) {
+        Session session(x);
+        if (!session.Start() || !session.WaitFor(board, 10s)) return 1;
+        x.Tap(70, 30ms);  // F4: count up
+        std::this_thread::sleep_for(1s);
+        x.Tap(36, 30ms);  // Enter
+        std::printf("%d\n", session.program_->Pid());
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::seconds(hold_running));
+        return 0;
+    }
+
+    // Start to first frame, five times.
+    std::vector<double> first_frames;
+    for (int run = 0; run < 5; ++run) {
+        Session session(x);
+        session.started_ = Clock::now();
+        session.program_ = std::make_unique<Child>(
+            std::vector<std::string>{SCOREBOARD_BINARY, "--frontend=window"},
+            std::map<std::string, std::string>{{"DISPLAY", x.DisplayName()}, {"SDL_AUDIODRIVER", "dummy"}});
+        first_frames.push_back(session.FirstFrameMs());
+        session.program_.reset();
+        x.WaitGone("Scoreboard", 3s);
+    }
+
+    Session session(x);
+    if (!session.Start() || !session.WaitFor(board, 10s)) {
+        std::fprintf(stderr, "bench_window: the board never showed\n");
+        return 1;
+    }
+    std::this_thread::sleep_for(1s);
+    double idle_cpu = session.CpuPercentOver(20s);
+
+    // Key to frame: a left Shift press until the home score shows its new value.
+    std::vector<double> key_to_frame;
+    for (int i = 0; i < 20; ++i) {
+        auto before = x.CaptureRegion(session.At().left, session.At().top, 640, 160);
+        auto pressed = Clock::now();
+        x.KeyDown(keycode::kShiftLeft);
+        for (;;) {
+            auto now = x.CaptureRegion(session.At().left, session.At().top, 640, 160);
+            if (now.pixels != before.pixels) {
+                key_to_frame.push_back(Ms(Clock::now() - pressed));
+                break;
+            }
+            if (Clock::now() - pressed > 1s) {
+                key_to_frame.push_back(1000);
+                break;
+            }
+        }
+        std::this_thread::sleep_for(30ms);
+        x.KeyUp(keycode::kShiftLeft);
+        std::this_thread::sleep_for(400ms);
+    }
+    // Give the home score back to 0 for the clock's screens (Backspace).
+    x.KeyDown(22);
+    x.KeyUp(22);
+    std::this_thread::sleep_for(300ms);
+
+    // The clock running, counting up: CPU, then its reading against the wall.
+    x.Tap(70, 30ms);  // F4: count up
+    std::this_thread::sleep_for(1s);
+    x.KeyDown(36);  // Enter
+    auto entered = Clock::now();
+    x.KeyUp(36);
+    std::this_thread::sleep_for(2s);
+    double running_cpu = session.CpuPercentOver(20s);
+
+    double first_wall = Ms(Clock::now() - entered);
+    double first_shown = ShownClockMs(session, first_wall);
+    std::unique_ptr<Load> load = std::make_unique<Load>();
+    size_t loaded_cores = load->Count();
+    std::this_thread::sleep_until(entered + std::chrono::seconds(clock_seconds));
+    double last_wall = Ms(Clock::now() - entered);
+    double last_shown = ShownClockMs(session, last_wall);
+    load.reset();
+    double drift_ms = (last_shown - first_shown) - (last_wall - first_wall);
+
+    std::printf("%-52s %10s %10s\n", "window host", "measured", "budget");
+    std::printf("%-52s %10.2f %10s\n", "CPU, board idle (% of one core)", idle_cpu, "< 1");
+    std::printf("%-52s %10.2f %10s\n", "CPU, clock running (% of one core)", running_cpu, "< 1");
+    std::printf("%-52s %10.1f %10s\n", "start to first frame, median of 5 (ms)", Percentile(first_frames, 0.5), "< 300");
+    std::printf("%-52s %10.1f %10s\n", "start to first frame, worst of 5 (ms)", Percentile(first_frames, 1.0), "< 300");
+    std::printf("%-52s %10.1f %10s\n", "key to frame, median of 20 (ms)", Percentile(key_to_frame, 0.5), "< 16.7");
+    std::printf("%-52s %10.1f %10s\n", "key to frame, worst of 20 (ms)", Percentile(key_to_frame, 1.0), "< 16.7");
+    std::printf("%-52s %10.0f %10s\n", "clock run against the wall (s)", (last_wall - first_wall) / 1000, "");
+    std::printf("%-52s %10zu %10s\n", "  busy processes loading the cores meanwhile", loaded_cores, "");
+    std::printf("%-52s %10.0f %10s\n", "  clock's gain over the wall (ms, a tenth is 100)",
+                first_shown < 0 || last_shown < 0 ? -99999.0 : drift_ms, "|x| < 100");
+    return 0;
+}
