@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <signal.h>
 #include <unistd.h>
 #include <fstream>
 #include <iterator>
@@ -52,11 +53,13 @@ protected:
     }
 
     // Starts the scoreboard in a window and waits for it to show.
-    void Start(std::map<std::string, std::string> env = {}) {
+    void Start(std::map<std::string, std::string> env = {}, const std::string& frontend = "--frontend=window") {
         ASSERT_TRUE(x_->Ok()) << "Xvfb did not start";
         env["DISPLAY"] = x_->DisplayName();
         if (!env.count("SDL_AUDIODRIVER")) env["SDL_AUDIODRIVER"] = "dummy";
-        program_ = std::make_unique<Child>(std::vector<std::string>{SCOREBOARD_BINARY, "--frontend=window"}, env);
+        std::vector<std::string> argv{SCOREBOARD_BINARY};
+        if (!frontend.empty()) argv.push_back(frontend);
+        program_ = std::make_unique<Child>(argv, env);
         auto window = x_->FindWindow("Scoreboard", 5s);
         ASSERT_TRUE(window) << "no window appeared";
         window_ = *window;
@@ -99,6 +102,21 @@ TEST_F(WindowHost, ShowsTheTitlePanelAndThenTheBoardCellByCell) {
     ASSERT_EQ(title.Char(0, 0), 176);  // the shaded backdrop
     EXPECT_EQ(WaitForCells(title, 3s), "");
     WaitForBoard();
+}
+
+TEST_F(WindowHost, TheDefaultFrontEndIsTheWindowWhereADisplayOpens) {
+    Start({}, "");
+    WaitForBoard();
+}
+
+TEST(WindowHostOffscreen, RunsWithoutADisplayOnSdlsOffscreenDriverAndEndsOnSigterm) {
+    // No X at all: SDL draws into memory. SDL turns SIGTERM into a quit,
+    // which ends the program as closing the window does.
+    Child program({SCOREBOARD_BINARY, "--frontend=window"},
+                  {{"DISPLAY", ""}, {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}});
+    EXPECT_FALSE(program.Wait(1500ms)) << "it ended by itself";
+    kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.Wait(5s), std::optional<int>(130));
 }
 
 TEST_F(WindowHost, ShiftKeysScoreLeftForHomeRightForVisitors) {
