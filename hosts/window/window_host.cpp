@@ -118,6 +118,8 @@ private:
     // The next moment the picture changes by itself (a blink), or max.
     nanoseconds NextBlinkChange(nanoseconds now) const;
     bool ScreenBlinks() const;
+    // True when a blink phase differs from the one last drawn.
+    bool BlinkTurned(nanoseconds now) const;
     void SleepUntil(nanoseconds deadline, bool spin_whole);
 
     std::chrono::steady_clock::time_point epoch_;
@@ -141,7 +143,8 @@ private:
     bool repaint_ = true;        // the whole output must be drawn again
     std::array<uint8_t, console::TextScreen::kBytes> cells_{};
     console::TextScreen screen_;
-    bool blink_on_ = true, cursor_on_ = true;
+    bool blink_on_ = true, cursor_on_ = true;  // the phases last drawn
+    bool blinking_cells_ = false;              // some cell has the blink bit
 
     std::deque<Input> pending_;
     nanoseconds last_pump_{-1'000'000'000ns};
@@ -262,17 +265,17 @@ void WindowHost::Present(const console::TextScreen& screen) {
     screen_.cells = cells_.data();
     have_screen_ = true;
     screen_dirty_ = true;
+    blinking_cells_ = false;
+    for (int i = 1; i < console::TextScreen::kBytes; i += 2) blinking_cells_ |= (cells_[static_cast<size_t>(i)] & 0x80) != 0;
     nanoseconds now = Now();
     if (now >= next_frame_at_) DrawFrame(now);
 }
 
-bool WindowHost::ScreenBlinks() const {
-    if (!have_screen_) return false;
-    if (screen_.cursor_visible) return true;
-    for (int i = 1; i < console::TextScreen::kBytes; i += 2) {
-        if (cells_[static_cast<size_t>(i)] & 0x80) return true;
-    }
-    return false;
+bool WindowHost::ScreenBlinks() const { return have_screen_ && (screen_.cursor_visible || blinking_cells_); }
+
+bool WindowHost::BlinkTurned(nanoseconds now) const {
+    if (!ScreenBlinks()) return false;
+    return ((now / kCharacterBlinkHalf) % 2 == 0) != blink_on_ || ((now / kCursorBlinkHalf) % 2 == 0) != cursor_on_;
 }
 
 nanoseconds WindowHost::NextBlinkChange(nanoseconds now) const {
@@ -340,8 +343,7 @@ void WindowHost::WaitForInput(nanoseconds deadline) {
     for (;;) {
         if (!pending_.empty()) return;
         nanoseconds now = Now();
-        bool blink_due = NextBlinkChange(now - 1ns) <= now;  // a blink phase has turned
-        if ((screen_dirty_ || repaint_ || blink_due) && now >= next_frame_at_) DrawFrame(now);
+        if ((screen_dirty_ || repaint_ || BlinkTurned(now)) && now >= next_frame_at_) DrawFrame(now);
         if (now >= deadline) return;
         nanoseconds wake = deadline;
         if (screen_dirty_ || repaint_) wake = std::min(wake, std::max(next_frame_at_, now));

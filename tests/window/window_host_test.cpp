@@ -5,21 +5,22 @@
 // same keys.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <signal.h>
-#include <unistd.h>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "console/cp437.h"
 #include "hosts/window/cp437_font.h"
-#include "wave_analysis.h"
 #include "screen_check.h"
+#include "wave_analysis.h"
 #include "x_session.h"
 
 namespace {
@@ -143,6 +144,28 @@ TEST_F(WindowHost, ShiftKeysScoreLeftForHomeRightForVisitors) {
         "hold rshift\nwait 60\nrelease rshift\nwait 300\nhold ctrl\nhold lshift\nwait 60\nrelease lshift\n"
         "release ctrl\nwait 300\n");
     EXPECT_EQ(WaitForCells(lowered, 2s), "");
+}
+
+TEST_F(WindowHost, TheCursorBlinksWhereTheProgramShowsIt) {
+    Start();
+    WaitForBoard();
+    x_->Tap(69, 30ms);  // F3: the names dialog, whose line input shows the cursor
+    std::istringstream cursor(window_test::RunBench("wait 6000\nkey F3\nwait 300\ncursor\n"));
+    int column = 0, row = 0;
+    std::string shown;
+    cursor >> column >> row >> shown;
+    ASSERT_EQ(shown, "shown");
+    std::this_thread::sleep_for(300ms);
+    Picture picture = WindowPicture();
+    // The cursor's lines are the cell's bottom ones; over 700 ms, about six
+    // turns of the VGA's blink, it must be seen both on and off.
+    int x = picture.left + (column - 1) * 8 + 3, y = picture.top + (row - 1) * 16 + 15;
+    std::set<uint32_t> seen;
+    for (int i = 0; i < 50; ++i) {
+        seen.insert(x_->CapturePixel(x, y));
+        std::this_thread::sleep_for(14ms);
+    }
+    EXPECT_EQ(seen.size(), 2u);
 }
 
 TEST_F(WindowHost, FocusLostClearsAHeldShift) {
