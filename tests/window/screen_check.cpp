@@ -47,10 +47,10 @@ Cells ParseCells(const std::vector<std::string>& lines, size_t first) {
 
 }  // namespace
 
-std::string RunBench(const std::string& script) {
+std::string RunBench(const std::string& script, const std::string& options) {
     std::string script_path = "/tmp/window_screen_check_" + std::to_string(getpid()) + ".bench";
     std::ofstream(script_path) << script;
-    std::string command = std::string(SCOREBOARD_BINARY) + " --frontend=headless < " + script_path;
+    std::string command = std::string(SCOREBOARD_BINARY) + " --frontend=headless " + options + " < " + script_path;
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[4096];
@@ -61,13 +61,13 @@ std::string RunBench(const std::string& script) {
     return output;
 }
 
-std::vector<Cells> BenchCellsEvery(const std::string& script, int step_ms, int count) {
+std::vector<Cells> BenchCellsEvery(const std::string& script, int step_ms, int count, const std::string& options) {
     std::string full = script;
     for (int i = 0; i < count; ++i) {
         if (i > 0) full += "wait " + std::to_string(step_ms) + "\n";
         full += "screen\nattrs\n";
     }
-    std::istringstream out(RunBench(full));
+    std::istringstream out(RunBench(full, options));
     std::vector<std::string> lines;
     for (std::string line; std::getline(out, line);) lines.push_back(line);
     std::vector<Cells> screens;
@@ -77,8 +77,8 @@ std::vector<Cells> BenchCellsEvery(const std::string& script, int step_ms, int c
     return screens;
 }
 
-Cells BenchCells(const std::string& script) {
-    auto screens = BenchCellsEvery(script, 0, 1);
+Cells BenchCells(const std::string& script, const std::string& options) {
+    auto screens = BenchCellsEvery(script, 0, 1, options);
     return screens.empty() ? Cells{} : screens.front();
 }
 
@@ -90,11 +90,27 @@ std::vector<std::string> DifferingCells(const Screenshot& shot, Picture picture,
             uint8_t ch = cells.Char(column, row);
             uint8_t attr = cells.Attr(column, row);
             uint32_t fg = kVgaColours[attr & 15], bg = kVgaColours[(attr >> 4) & 7];
+            int underline_row = -1;
+            if (picture.monochrome) {
+                // An MDA: nothing, reverse, or normal and bright on black,
+                // underlined on its 13th of 14 lines where the foreground is 1.
+                if ((attr & 0x77) == 0) {
+                    fg = bg = 0x000000;
+                } else if ((attr & 0x77) == 0x70) {
+                    fg = 0x000000;
+                    bg = 0xAAAAAA;
+                } else {
+                    fg = (attr & 0x08) ? 0xFFFFFF : 0xAAAAAA;
+                    bg = 0x000000;
+                    if ((attr & 0x07) == 1) underline_row = cell_height * 12 / 14;
+                }
+            }
             const auto& glyph = hosts::kCp437Font[ch];
             int wrong = 0;
             for (int y = 0; y < cell_height; ++y) {
                 for (int x = 0; x < cell_width; ++x) {
                     bool lit = (glyph[static_cast<size_t>(y / picture.scale)] & (0x80 >> (x / picture.scale))) != 0;
+                    if (y / picture.scale == underline_row / picture.scale && underline_row >= 0) lit = true;
                     int at_x = picture.left + column * cell_width + x, at_y = picture.top + row * cell_height + y;
                     bool inside = at_x >= 0 && at_y >= 0 && at_x < shot.width && at_y < shot.height;
                     if (!inside || shot.At(at_x, at_y) != (lit ? fg : bg)) ++wrong;

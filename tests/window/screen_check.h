@@ -19,17 +19,20 @@ struct Cells {
     uint8_t Attr(int column, int row) const { return bytes[static_cast<size_t>((row * 80 + column) * 2 + 1)]; }
 };
 
-// Runs `scoreboard --frontend=headless` on the script and gives its output.
-std::string RunBench(const std::string& script);
+// Runs `scoreboard --frontend=headless OPTIONS` on the script and gives its output.
+std::string RunBench(const std::string& script, const std::string& options = "");
 
 // The PC's screen after the script, and after each further `step_ms`
 // (count screens in all).
-Cells BenchCells(const std::string& script);
-std::vector<Cells> BenchCellsEvery(const std::string& script, int step_ms, int count);
+Cells BenchCells(const std::string& script, const std::string& options = "");
+std::vector<Cells> BenchCellsEvery(const std::string& script, int step_ms, int count,
+                                   const std::string& options = "");
 
-// Where the 80x25 picture stands in a screenshot and its whole-number scale.
+// Where the 80x25 picture stands in a screenshot and its whole-number
+// scale, and whether it is drawn as an MDA draws.
 struct Picture {
     int left = 0, top = 0, scale = 1;
+    bool monochrome = false;
 };
 
 // The cells whose pixels are not exactly the font's character in the

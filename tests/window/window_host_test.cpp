@@ -54,12 +54,14 @@ protected:
     }
 
     // Starts the scoreboard in a window and waits for it to show.
-    void Start(std::map<std::string, std::string> env = {}, const std::string& frontend = "--frontend=window") {
+    void Start(std::map<std::string, std::string> env = {}, const std::string& frontend = "--frontend=window",
+               const std::string& option = "") {
         ASSERT_TRUE(x_->Ok()) << "Xvfb did not start";
         env["DISPLAY"] = x_->DisplayName();
         if (!env.count("SDL_AUDIODRIVER")) env["SDL_AUDIODRIVER"] = "dummy";
         std::vector<std::string> argv{SCOREBOARD_BINARY};
         if (!frontend.empty()) argv.push_back(frontend);
+        if (!option.empty()) argv.push_back(option);
         program_ = std::make_unique<Child>(argv, env);
         auto window = x_->FindWindow("Scoreboard", 5s);
         ASSERT_TRUE(window) << "no window appeared";
@@ -69,7 +71,7 @@ protected:
 
     Picture WindowPicture() {
         auto geometry = x_->GeometryOf(window_);
-        return {geometry.x, geometry.y, 1};
+        return {geometry.x, geometry.y, 1, monochrome_};
     }
 
     // Waits until the window shows the cells, and says what still differs if it never does.
@@ -93,6 +95,7 @@ protected:
     static XSession* x_;
     std::unique_ptr<Child> program_;
     unsigned long window_ = 0;
+    bool monochrome_ = false;
 };
 
 XSession* WindowHost::x_ = nullptr;
@@ -103,6 +106,15 @@ TEST_F(WindowHost, ShowsTheTitlePanelAndThenTheBoardCellByCell) {
     ASSERT_EQ(title.Char(0, 0), 176);  // the shaded backdrop
     EXPECT_EQ(WaitForCells(title, 3s), "");
     WaitForBoard();
+}
+
+TEST_F(WindowHost, OnAnMdaShowsNormalBrightAndReverse) {
+    monochrome_ = true;
+    Start({}, "--frontend=window", "--adapter=mda");
+    Cells title = BenchCells("wait 1000\n", "--adapter=mda");
+    ASSERT_EQ(title.Char(0, 0), 177);  // the monochrome backdrop
+    EXPECT_EQ(WaitForCells(title, 3s), "");
+    EXPECT_EQ(WaitForCells(BenchCells("wait 6000\n", "--adapter=mda"), 10s), "");
 }
 
 TEST_F(WindowHost, TheDefaultFrontEndIsTheWindowWhereADisplayOpens) {
