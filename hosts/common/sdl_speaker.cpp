@@ -22,6 +22,9 @@ constexpr std::chrono::milliseconds kLatencyMargin{5};
 // A callback never sleeps longer than this, whatever the clock says.
 constexpr std::chrono::milliseconds kLongestCallbackWait{100};
 
+// The longest the end of the program waits for its last sound to be heard.
+constexpr std::chrono::milliseconds kLongestDrain{250};
+
 std::atomic<bool> no_device_said{false};
 
 }  // namespace
@@ -60,6 +63,16 @@ SdlSpeaker::SdlSpeaker(bool mute, std::chrono::steady_clock::time_point host_epo
 
 SdlSpeaker::~SdlSpeaker() {
     if (device_ == 0) return;
+    // The last changes are still a latency away: let them sound, so a tone
+    // that ended just before the program did is not cut short.
+    auto give_up = std::chrono::steady_clock::now() + kLongestDrain;
+    while (std::chrono::steady_clock::now() < give_up) {
+        {
+            std::lock_guard lock(mutex_);
+            if (wave_->Drained()) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

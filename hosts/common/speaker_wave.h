@@ -35,6 +35,8 @@ public:
     void Render(int16_t* out, int count, std::chrono::nanoseconds now);
 
     int64_t SamplesRendered() const { return position_; }
+    // True when every change has been rendered and the speaker is off.
+    bool Drained() const { return pending_.empty() && !on_; }
     std::chrono::nanoseconds Latency() const { return latency_; }
 
 private:

@@ -129,10 +129,10 @@ TEST(SpeakerWave, DeviceAskingEarlyIsHeldToTheClock) {
     std::vector<int16_t> out(480);
     // The next 10 ms of samples stand for host time 0..10 ms heard 25 ms
     // later: they may be rendered once host time 10 ms - 25 ms has passed,
-    // with a millisecond's grace for a change being queued.
-    EXPECT_EQ(wave.ReadyAt(480), -15ms + 1ms);
+    // with 5 ms of grace for a change being queued.
+    EXPECT_EQ(wave.ReadyAt(480), -15ms + 5ms);
     wave.Render(out.data(), 480, 0ns);
-    EXPECT_EQ(wave.ReadyAt(480), -5ms + 1ms);
+    EXPECT_EQ(wave.ReadyAt(480), -5ms + 5ms);
 }
 
 TEST(SpeakerWave, DeviceFallenBehindIsMetAgainAfterASilence) {
