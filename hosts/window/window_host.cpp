@@ -491,6 +491,10 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
     }
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            // The locks (and keys held on arrival) as the keyboard has them now.
+            PushShiftFlags(ShiftFlagsOf(static_cast<uint16_t>(SDL_GetModState()), insert_on_));
+            break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             // A release missed while away must never score: the held keys
             // are let go; the locks stay as they are.
