@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
     set_term(terminal);
     start_color();
     curs_set(0);
+    leaveok(stdscr, TRUE);  // no cursor parked after each refresh: the least it writes
     std::map<std::pair<int, int>, short> pairs;
 
     long after_first = 0;

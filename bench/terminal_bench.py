@@ -116,28 +116,57 @@ def bench_cpu(options):
         finish(terminal)
 
 
+# A raw-mode program that answers each key at once: the floor that the pty
+# and the machine's scheduling set for any program's latency.
+ECHO = """
+import os, select, tty
+tty.setraw(0)
+while True:
+    select.select([0], [], [])
+    data = os.read(0, 100)
+    if b"q" in data:
+        break
+    os.write(1, b"\\x1b[5;5HX" + data)
+"""
+
+
+def key_latency_ms(terminal):
+    terminal.pump(random.uniform(0.02, 0.08))  # keys land at random moments against the 55 ms tick
+    sent = time.perf_counter()
+    terminal.send("p")
+    ready, _, _ = select.select([terminal.fd], [], [], 1.0)
+    arrived = time.perf_counter()
+    if not ready:
+        raise AssertionError("no screen change after a key")
+    terminal.pump(0.005)
+    return (arrived - sent) * 1000
+
+
+def percentile(samples, fraction):
+    ordered = sorted(samples)
+    return ordered[min(len(ordered) - 1, int(len(ordered) * fraction))]
+
+
 def bench_latency(options):
     terminal = start(options.scoreboard)
-    samples = []
+    echo = Terminal([sys.executable, "-c", ECHO])
+    samples, floor = [], []
     try:
         to_board(terminal)
+        # Taken in turns, so that both see the same load on the machine.
         for _ in range(options.latency_samples):
-            # Keys land at random moments against the 55 ms tick.
-            terminal.pump(random.uniform(0.02, 0.08))
-            sent = time.perf_counter()
-            terminal.send("p")
-            ready, _, _ = select.select([terminal.fd], [], [], 1.0)
-            arrived = time.perf_counter()
-            if not ready:
-                raise AssertionError("no screen change after a key")
-            samples.append((arrived - sent) * 1000)
-            terminal.pump(0.005)
+            samples.append(key_latency_ms(terminal))
+            floor.append(key_latency_ms(echo))
     finally:
+        echo.send("q")
+        echo.close()
         finish(terminal)
-    samples.sort()
-    p99 = samples[min(len(samples) - 1, int(len(samples) * 0.99))]
+    p99 = percentile(samples, 0.99)
     report("key to screen, median", "%.2f" % statistics.median(samples), "ms")
-    report("key to screen, p99", "%.2f" % p99, "ms", "< 5 ms", p99 < 5, "%d keys, max %.2f ms" % (len(samples), samples[-1]))
+    report("key to screen, p99", "%.2f" % p99, "ms", "< 5 ms", p99 < 5,
+           "%d keys, max %.2f ms" % (len(samples), max(samples)))
+    report("the pty's floor (a raw echo), p99", "%.2f" % percentile(floor, 0.99), "ms",
+           note="median %.2f ms, max %.2f ms" % (statistics.median(floor), max(floor)))
 
 
 def bench_bytes(options):
