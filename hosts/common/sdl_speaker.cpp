@@ -16,7 +16,8 @@ constexpr int kSampleRateHz = 48000;
 // next to nothing, short enough for a small latency.
 constexpr int kBufferSamples = 512;
 // The latency is at least this, and at least two of the device's buffers
-// with room to spare, so the device never waits on the mapping.
+// with room to spare, and the grace for a change being queued on top, so a
+// sound card's callback never waits on the mapping.
 constexpr std::chrono::milliseconds kLeastLatency{25};
 constexpr std::chrono::milliseconds kLatencyMargin{5};
 // A callback never sleeps longer than this, whatever the clock says.
@@ -55,7 +56,8 @@ SdlSpeaker::SdlSpeaker(bool mute, std::chrono::steady_clock::time_point host_epo
         return;
     }
     auto buffer = std::chrono::nanoseconds(int64_t{obtained.samples} * 1'000'000'000 / kSampleRateHz);
-    auto latency = std::max<std::chrono::nanoseconds>(kLeastLatency, 2 * buffer + kLatencyMargin);
+    auto latency = std::max<std::chrono::nanoseconds>(kLeastLatency, 2 * buffer + kLatencyMargin) +
+                   SpeakerWave::kQueueGrace;
     wave_ = std::make_unique<SpeakerWave>(kSampleRateHz, latency, HostNow());
     device_ = device;
     SDL_PauseAudioDevice(device_, 0);

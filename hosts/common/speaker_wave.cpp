@@ -9,11 +9,6 @@ namespace {
 
 using std::chrono::nanoseconds;
 
-// A change's time is read on the program's thread just before it is queued;
-// this much grace covers the moment between the two, also when a busy
-// machine holds the thread up in between. A sound card asks for its samples
-// later than this anyway; only a device that runs ahead waits for it.
-constexpr nanoseconds kQueueGrace = std::chrono::milliseconds(5);
 // Silence long enough that moving the mapping cannot be heard.
 constexpr nanoseconds kQuietBeforeRealign = std::chrono::milliseconds(250);
 // A device this far behind the mapping would add that much to the latency.

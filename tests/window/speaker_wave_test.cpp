@@ -129,10 +129,10 @@ TEST(SpeakerWave, DeviceAskingEarlyIsHeldToTheClock) {
     std::vector<int16_t> out(480);
     // The next 10 ms of samples stand for host time 0..10 ms heard 25 ms
     // later: they may be rendered once host time 10 ms - 25 ms has passed,
-    // with 5 ms of grace for a change being queued.
-    EXPECT_EQ(wave.ReadyAt(480), -15ms + 5ms);
+    // with the grace for a change being queued.
+    EXPECT_EQ(wave.ReadyAt(480), -15ms + hosts::SpeakerWave::kQueueGrace);
     wave.Render(out.data(), 480, 0ns);
-    EXPECT_EQ(wave.ReadyAt(480), -5ms + 5ms);
+    EXPECT_EQ(wave.ReadyAt(480), -5ms + hosts::SpeakerWave::kQueueGrace);
 }
 
 TEST(SpeakerWave, DeviceFallenBehindIsMetAgainAfterASilence) {

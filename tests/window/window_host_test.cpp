@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -50,6 +51,11 @@ protected:
 
     void TearDown() override {
         program_.reset();
+        if (HasFailure()) {
+            std::ifstream log(log_path_);
+            std::cerr << "the program said:\n" << log.rdbuf() << "\n";
+        }
+        std::remove(log_path_.c_str());
         if (x_->Ok()) x_->WaitGone("Scoreboard", 3s);
     }
 
@@ -59,10 +65,14 @@ protected:
         ASSERT_TRUE(x_->Ok()) << "Xvfb did not start";
         env["DISPLAY"] = x_->DisplayName();
         if (!env.count("SDL_AUDIODRIVER")) env["SDL_AUDIODRIVER"] = "dummy";
+        // Under AddressSanitizer the leak check at exit would report the
+        // system's OpenGL and X libraries' own allocations and replace the
+        // program's exit code; the tests look at behaviour.
+        env["ASAN_OPTIONS"] = "detect_leaks=0";
         std::vector<std::string> argv{SCOREBOARD_BINARY};
         if (!frontend.empty()) argv.push_back(frontend);
         if (!option.empty()) argv.push_back(option);
-        program_ = std::make_unique<Child>(argv, env);
+        program_ = std::make_unique<Child>(argv, env, log_path_);
         auto window = x_->FindWindow("Scoreboard", 5s);
         ASSERT_TRUE(window) << "no window appeared";
         window_ = *window;
@@ -96,6 +106,7 @@ protected:
     std::unique_ptr<Child> program_;
     unsigned long window_ = 0;
     bool monochrome_ = false;
+    std::string log_path_ = "/tmp/window_host_test_" + std::to_string(getpid()) + ".log";
 };
 
 XSession* WindowHost::x_ = nullptr;
@@ -126,7 +137,8 @@ TEST(WindowHostOffscreen, RunsWithoutADisplayOnSdlsOffscreenDriverAndEndsOnSigte
     // No X at all: SDL draws into memory. SDL turns SIGTERM into a quit,
     // which ends the program as closing the window does.
     Child program({SCOREBOARD_BINARY, "--frontend=window"},
-                  {{"DISPLAY", ""}, {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}});
+                  {{"DISPLAY", ""}, {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"},
+                   {"ASAN_OPTIONS", "detect_leaks=0"}});
     EXPECT_FALSE(program.Wait(1500ms)) << "it ended by itself";
     kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.Wait(5s), std::optional<int>(130));
