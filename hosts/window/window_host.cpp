@@ -196,7 +196,9 @@ bool WindowHost::Open(std::string& why_not) {
     SDL_GetDisplayUsableBounds(display, &usable);
     int scale = std::max(1, std::min(usable.w * 9 / 10 / kNativeWidth, usable.h * 9 / 10 / kNativeHeight));
     display_ = display;
-    uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // Hidden until its way of drawing is chosen: making an OpenGL renderer
+    // may replace the window, and only the final one should ever be seen.
+    uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     window_ = SDL_CreateWindow("Scoreboard", SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                                SDL_WINDOWPOS_CENTERED_DISPLAY(display), kNativeWidth * scale,
                                kNativeHeight * scale, flags);
@@ -221,6 +223,7 @@ bool WindowHost::Open(std::string& why_not) {
         why_not = std::string("nothing can draw into the window (") + SDL_GetError() + ")";
         return false;
     }
+    SDL_ShowWindow(window_);
     if (options_.fullscreen) SetFullscreen(true);
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {

@@ -227,6 +227,15 @@ TEST_F(WindowHost, F11TogglesFullScreenUnseenByTheProgram) {
     EXPECT_EQ(WaitForCells(board, 2s), "");
 }
 
+TEST_F(WindowHost, FullscreenOptionOpensCoveringTheScreen) {
+    Start({}, "--frontend=window", "--fullscreen");
+    static const Cells board = BenchCells("wait 6000\n");
+    EXPECT_EQ(WaitForCells(board, 10s, true), "");
+    auto full = x_->GeometryOf(window_);
+    EXPECT_EQ(full.width, kScreenWidth);
+    EXPECT_EQ(full.height, kScreenHeight);
+}
+
 TEST_F(WindowHost, ClosingTheWindowEndsTheProgramAsCtrlBreakDoes) {
     Start();
     WaitForBoard();
