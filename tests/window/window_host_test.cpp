@@ -192,6 +192,20 @@ TEST_F(WindowHost, TheCursorBlinksWhereTheProgramShowsIt) {
     EXPECT_EQ(seen.size(), 2u);
 }
 
+TEST_F(WindowHost, TypedCharactersReachTheProgramAsKeystrokes) {
+    Start();
+    WaitForBoard();
+    x_->Tap(69, 30ms);  // F3: the names dialog
+    std::this_thread::sleep_for(300ms);
+    // "Lions": Shift+l, i, o, n, s by keycode, as a US keyboard sends them.
+    x_->KeyDown(keycode::kShiftLeft);
+    x_->Tap(46, 20ms);
+    x_->KeyUp(keycode::kShiftLeft);
+    for (int code : {31, 32, 57, 39}) x_->Tap(code, 20ms);
+    Cells typed = BenchCells("wait 6000\nkey F3\nwait 300\ntype Lions\nwait 300\n");
+    EXPECT_EQ(WaitForCells(typed, 2s), "");
+}
+
 TEST_F(WindowHost, FocusLostClearsAHeldShift) {
     Start();
     WaitForBoard();
