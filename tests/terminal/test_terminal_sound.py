@@ -4,6 +4,7 @@ sox; without a device the host says so once and runs silent; --mute opens
 no audio at all."""
 
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -34,31 +35,41 @@ def runs_of(samples, start, count):
     return runs
 
 
+TONES = (1000, 1500, 2000, 2500)
+
+
+def tone_of(half_period):
+    """The buzzer's tone whose half period this run of samples is, if any."""
+    for hz in TONES:
+        if abs(half_period - RATE / hz / 2) <= 1.2:
+            return hz
+    return None
+
+
 def pulses(samples):
-    """The first sweep's four pulses: (start, end, pure_start, pure_end) in
+    """Every pulse of the buzzer: (hz, start, end, pure_start, pure_end) in
     samples. The wave keeps its phase from one tone to the next, so the half
     period at a change is part old tone, part new; the change is taken at its
     middle (within an eighth of a millisecond). pure_start..pure_end holds
     whole periods of the pulse's own tone only."""
     first = next(i for i, s in enumerate(samples) if s != 0)
-    runs = runs_of(samples, first, 3000)
-    groups = []  # [half_length, [runs]] of the same length, and mixed runs between
-    for sign, at, length in runs:
-        if sign != 0 and groups and abs(length - groups[-1][0]) <= 1:
+    last = max(i for i, s in enumerate(samples) if s != 0)
+    groups = []  # [hz or None, [(start, length)]]
+    for sign, at, length in runs_of(samples, first, last + 1 - first):
+        hz = tone_of(length) if sign != 0 else None
+        if hz and groups and groups[-1][0] == hz:
             groups[-1][1].append((at, length))
         else:
-            groups.append([length if sign != 0 else 0, [(at, length)]])
-    # Pure groups have at least two runs; the others are changes or gaps.
-    pure = [g for g in groups if len(g[1]) >= 2][:5]
+            groups.append([hz, [(at, length)]])
+    pure = [g for g in groups if g[0] and len(g[1]) >= 2]
     found = []
-    for index, (half, members) in enumerate(pure[:4]):
+    for index, (hz, members) in enumerate(pure):
         whole = len(members) // 2 * 2
         pure_start, pure_end = members[0][0], members[whole - 1][0] + members[whole - 1][1]
-        start = first if index == 0 else (found[-1][1])
-        following = pure[index + 1][1][0][0] if index + 1 < len(pure) else None
+        begin = first if index == 0 else found[-1][2]
         last_end = members[-1][0] + members[-1][1]
-        end = last_end if following is None else (last_end + following) // 2
-        found.append((start, end, pure_start, pure_end))
+        following = pure[index + 1][1][0][0] if index + 1 < len(pure) else last_end
+        found.append((hz, begin, (last_end + following) // 2, pure_start, pure_end))
     return found
 
 
@@ -107,17 +118,19 @@ class Speaker(unittest.TestCase):
             self.run_buzzer({"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": path, "SDL_DISKAUDIODELAY": "0"})
             samples = samples_of(path)
             found = pulses(samples)
-            self.assertEqual(len(found), 4, found)
-            measured = [((end - start) * 1000 / RATE, sox_frequency(path, pure_start, pure_end - pure_start))
-                        for start, end, pure_start, pure_end in found]
-            # A pulse lasts as long as the program's 2 ms wait really took,
-            # and its ends are found to within a fifth of a millisecond.
-            sweep_ms = sum(duration for duration, _ in measured)
-            self.assertGreaterEqual(sweep_ms, 7.8, measured)
-            self.assertLessEqual(sweep_ms, 9.0, measured)
-            for (duration_ms, frequency), hz in zip(measured, (1000, 1500, 2000, 2500)):
-                self.assertAlmostEqual(duration_ms, 2.0, delta=0.5, msg="the %d Hz pulse in %s" % (hz, measured))
-                self.assertAlmostEqual(frequency, hz, delta=hz * 0.06, msg="the %d Hz pulse in %s" % (hz, measured))
+            # The first sweep, measured by sox.
+            self.assertGreaterEqual(len(found), 4, found)
+            for (_, start, end, pure_start, pure_end), hz in zip(found[:4], TONES):
+                frequency = sox_frequency(path, pure_start, pure_end - pure_start)
+                self.assertAlmostEqual(frequency, hz, delta=hz * 0.06, msg="the first %d Hz pulse" % hz)
+            # Every sweep: its four tones in order, each pulse lasting what
+            # the program's 2 ms wait took, which a busy machine now and then
+            # stretches; the typical pulse is 2 ms.
+            sweeps = len(found) // 4
+            self.assertGreaterEqual(sweeps, 20)
+            self.assertEqual([hz for hz, *_ in found[:sweeps * 4]], list(TONES) * sweeps)
+            durations = [(end - start) * 1000 / RATE for _, start, end, _, _ in found[:sweeps * 4]]
+            self.assertAlmostEqual(statistics.median(durations), 2.0, delta=0.2, msg=durations[:16])
 
     def test_no_device_is_said_once_and_the_program_runs_silent(self):
         terminal = self.run_buzzer({"SDL_AUDIODRIVER": "no-such-driver"})
