@@ -43,8 +43,12 @@ class Kitty:
              "-o", "initial_window_height=%dc" % ROWS, "--class", "scoreboard-test",
              SCOREBOARD, "--frontend=terminal"],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.x = xdisplay.Display(self.display_name)
-        self.focus()
+        try:
+            self.x = xdisplay.Display(self.display_name)
+            self.focus()
+        except BaseException:
+            self.close()
+            raise
 
     def focus(self):
         env = dict(os.environ, DISPLAY=self.display_name)
