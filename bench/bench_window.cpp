@@ -249,15 +249,29 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(2s);
     double running_cpu = session.CpuPercentOver(20s);
 
-    double first_wall = Ms(Clock::now() - entered);
-    double first_shown = ShownClockMs(session, first_wall);
+    // The clock's lead over the wall, read three times 300 ms apart with the
+    // machine quiet (a frame held up by the load is no tenth lost: a tenth
+    // lost stays lost), before and after the loaded stretch.
+    auto lead_ms = [&session, entered]() {
+        std::vector<double> leads;
+        for (int i = 0; i < 3; ++i) {
+            double wall = Ms(Clock::now() - entered);
+            double shown = ShownClockMs(session, wall);
+            if (shown >= 0) leads.push_back(shown - wall);
+            std::this_thread::sleep_for(300ms);
+        }
+        return leads.empty() ? -99999.0 : Percentile(leads, 0.5);
+    };
+    double first_lead = lead_ms();
+    auto loaded_from = Clock::now();
     std::unique_ptr<Load> load = std::make_unique<Load>();
     size_t loaded_cores = load->Count();
     std::this_thread::sleep_until(entered + std::chrono::seconds(clock_seconds));
-    double last_wall = Ms(Clock::now() - entered);
-    double last_shown = ShownClockMs(session, last_wall);
     load.reset();
-    double drift_ms = (last_shown - first_shown) - (last_wall - first_wall);
+    double loaded_seconds = std::chrono::duration<double>(Clock::now() - loaded_from).count();
+    std::this_thread::sleep_for(1s);
+    double last_lead = lead_ms();
+    double drift_ms = last_lead - first_lead;
 
     std::printf("%-52s %10s %10s\n", "window host", "measured", "budget");
     std::printf("%-52s %10.2f %10s\n", "CPU, board idle (% of one core)", idle_cpu, "< 1");
@@ -266,9 +280,9 @@ int main(int argc, char** argv) {
     std::printf("%-52s %10.1f %10s\n", "start to first frame, worst of 5 (ms)", Percentile(first_frames, 1.0), "< 300");
     std::printf("%-52s %10.1f %10s\n", "key to frame, median of 20 (ms)", Percentile(key_to_frame, 0.5), "< 16.7");
     std::printf("%-52s %10.1f %10s\n", "key to frame, worst of 20 (ms)", Percentile(key_to_frame, 1.0), "< 16.7");
-    std::printf("%-52s %10.0f %10s\n", "clock run against the wall (s)", (last_wall - first_wall) / 1000, "");
-    std::printf("%-52s %10zu %10s\n", "  busy processes loading the cores meanwhile", loaded_cores, "");
+    std::printf("%-52s %10.0f %10s\n", "clock running with every core loaded (s)", loaded_seconds, "");
+    std::printf("%-52s %10zu %10s\n", "  busy processes loading the cores", loaded_cores, "");
     std::printf("%-52s %10.0f %10s\n", "  clock's gain over the wall (ms, a tenth is 100)",
-                first_shown < 0 || last_shown < 0 ? -99999.0 : drift_ms, "|x| < 100");
+                first_lead < -9999 || last_lead < -9999 ? -99999.0 : drift_ms, "|x| < 100");
     return 0;
 }
