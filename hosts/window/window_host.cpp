@@ -212,8 +212,9 @@ bool WindowHost::Open(std::string& why_not) {
     // only the cells that changed are copied and sent to the display.
     // No vertical sync: presenting must never hold the program; frames are
     // paced to the display's rate here instead.
+    // A renderer asked for by name (SDL_RENDER_DRIVER) is used as it is.
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer_ && !RendererIsHardware(renderer_)) {
+    if (renderer_ && !SDL_getenv("SDL_RENDER_DRIVER") && !RendererIsHardware(renderer_)) {
         SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
     }

@@ -119,6 +119,16 @@ TEST_F(WindowHost, ShowsTheTitlePanelAndThenTheBoardCellByCell) {
     WaitForBoard();
 }
 
+// Where a GPU draws, the picture goes through SDL's renderer as a texture;
+// here Mesa's OpenGL, asked for by name, stands in for one.
+TEST_F(WindowHost, DrawsTheSameThroughAnOpenGlRenderer) {
+    Start({{"SDL_RENDER_DRIVER", "opengl"}});
+    WaitForBoard();
+    x_->Tap(keycode::kF11, 30ms);
+    static const Cells board = BenchCells("wait 6000\n");
+    EXPECT_EQ(WaitForCells(board, 3s, true), "");
+}
+
 TEST_F(WindowHost, OnAnMdaShowsNormalBrightAndReverse) {
     monochrome_ = true;
     Start({}, "--frontend=window", "--adapter=mda");
