@@ -72,10 +72,10 @@ constexpr std::string_view kNoticeAtExit =
 
 timespec ToTimespec(nanoseconds duration) {
     if (duration < 0ns) duration = 0ns;
-    timespec spec{};
-    spec.tv_sec = static_cast<time_t>(duration.count() / 1'000'000'000);
-    spec.tv_nsec = static_cast<long>(duration.count() % 1'000'000'000);
-    return spec;
+    timespec wake_at{};
+    wake_at.tv_sec = static_cast<time_t>(duration.count() / 1'000'000'000);
+    wake_at.tv_nsec = static_cast<long>(duration.count() % 1'000'000'000);
+    return wake_at;
 }
 
 std::string CursorTo(int row1, int column1) {
