@@ -61,10 +61,12 @@ void ShowTitlePanel(bool Wait, std::string_view Title) {
                 last_hundredths = hundredths;
             }
         }
-        // The key only ends the wait; of an extended key just the 0 is read
-        // and its scan code stays kept back.
+        // The key only ends the wait. It is taken whole: of a function or
+        // cursor key its scan code too, so that nothing stays kept back to
+        // cut the buzzer short or to act in a later dialog.
         if (console::KeyWaiting()) {
             State.Key.Ch = console::ReadKeyChar();
+            if (State.Key.Ch == 0) console::ReadKeyChar();
         }
     }
 
