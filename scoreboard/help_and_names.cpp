@@ -81,15 +81,26 @@ std::string HelpLine(const HelpEntry& entry) {
 constexpr std::size_t kNameColumns = 14;
 constexpr int kNameLength = 13;
 
-// Writes a name with its blank fill. An empty name writes nothing, so the
-// board keeps the name that stood there until it is next drawn whole.
+// Writes a name with its blank fill over the whole field, so the name row
+// always shows exactly the names held: an empty name shows as a blank field.
 void WriteNameOnBoard(int column, const std::string& name) {
     toolkit::WriteAt(column, 5, name);
-    if (name.empty()) {
-        return;
-    }
     for (std::size_t cell = name.size(); cell < kNameColumns; ++cell) {
         console::WriteChar(' ');
+    }
+}
+
+// Reads one name field. Esc leaves the name as it was, whatever was typed;
+// so does a field ended untouched (line input's text stays empty only when
+// no character was typed). A field typed into takes what was typed, and
+// one rubbed out to blanks gives an empty name.
+void ReadName(std::string& name) {
+    const std::string before = name;
+    toolkit::ReadLine(State.Key, name, State.Key.Ch, kNameLength);
+    if (State.Key.Ch == kEscCode || name.empty()) {
+        name = before;
+    } else if (name.find_first_not_of(' ') == std::string::npos) {
+        name.clear();
     }
 }
 
@@ -131,17 +142,11 @@ void CustomizeNames() {
     // Typed characters take the fields' colours.
     toolkit::SetColorRole(kFieldRole);
     console::MoveCursor(39, 11);
-    toolkit::ReadLine(State.Key, State.HomeName, State.Key.Ch, kNameLength);
-    if (State.Key.Ch == kEscCode) {
-        // Esc quits the dialog and drops the home name; the visitors' name
-        // stays as it was.
-        State.HomeName.clear();
-    } else {
+    ReadName(State.HomeName);
+    // Esc in the home field quits the dialog: the visitors' field is not edited.
+    if (State.Key.Ch != kEscCode) {
         console::MoveCursor(39, 13);
-        toolkit::ReadLine(State.Key, State.VisitorName, State.Key.Ch, kNameLength);
-        if (State.Key.Ch == kEscCode) {
-            State.VisitorName.clear();
-        }
+        ReadName(State.VisitorName);
     }
 
     toolkit::RestoreScreen(toolkit::BoardImage);

@@ -18,18 +18,21 @@ bool IsAcceptedCharacter(uint8_t code) { return code >= 32 && code <= 96; }
 
 // EndKey may be key.Ch itself (the names dialog passes it so), so every
 // step reads the key record and EndKey afresh, in the order of the steps.
+// A full field stays open: further characters are ignored until a key ends
+// it, so no key typed into it ever reaches the caller's caller.
 void ReadLine(KeyPoll& key, std::string& Text, uint8_t& EndKey, int MaxLength) {
     int position = 1;  // where the next character goes in Text
     Text.clear();
     CursorOn();
     EndKey = ' ';
 
-    while (EndKey != kEsc && EndKey != kEnter && EndKey != kF1ScanCode && position <= MaxLength) {
+    // A field with no room at all takes no key.
+    while (EndKey != kEsc && EndKey != kEnter && EndKey != kF1ScanCode && MaxLength >= 1) {
         while (!PollKey(key)) {
         }
         EndKey = key.Extended ? key.ScanCode : console::UpperCaseChar(key.Ch);
 
-        if (!key.Extended && IsAcceptedCharacter(EndKey)) {
+        if (!key.Extended && IsAcceptedCharacter(EndKey) && position <= MaxLength) {
             const uint8_t accepted = EndKey;
             console::WriteChar(accepted);
             const auto index = static_cast<size_t>(position - 1);
