@@ -110,14 +110,13 @@ void DrawScoreDigit(int16_t value, int16_t x, toolkit::ColorRole role) {
 void ChangeScore(int16_t x, int16_t& score, bool up) {
     const toolkit::ColorRole role = x == kHomeUnits ? kHomeRole : kVisitorRole;
     if (up) {
-        // A score at the top of its 16-bit range stays there rather than
-        // wrapping round to a negative value.
-        if (score < INT16_MAX) ++score;
+        // The board has three digits: a score stops at 999 rather than show
+        // a value it does not hold.
+        if (score < kHighestScore) ++score;
     } else if (score > 0) {
         --score;
     }
-    // C++ division truncates, as the board's arithmetic always has; a score of
-    // 1000 or more asks for a hundreds digit of 10 or more, which draws nothing.
+    // C++ division truncates, as the board's arithmetic always has.
     DrawScoreDigit(static_cast<int16_t>(score / 100), static_cast<int16_t>(x - 16), role);
     DrawScoreDigit(static_cast<int16_t>(score % 100 / 10), static_cast<int16_t>(x - 8), role);
     DrawScoreDigit(static_cast<int16_t>(score % 10), x, role);

@@ -17,6 +17,8 @@ extern const std::array<Glyph, 11> BigDigitFont;
 inline constexpr std::array<int16_t, 5> kClockPosition{0, 3, 19, 41, 57};
 inline constexpr int16_t kHomeUnits = 30;
 inline constexpr int16_t kVisitorUnits = 70;
+// The most the three digits of a score can show.
+inline constexpr int16_t kHighestScore = 999;
 
 void DrawBoard();
 void DrawClockGlyph(int16_t x, toolkit::ColorRole role, Glyph glyph);

@@ -27,30 +27,30 @@ bool ShowsDigit(scoreboard_test::BoardPc& pc, int x, int digit) {
     return true;
 }
 
-// A score held up for ever stops at the top of its 16-bit range instead of
-// wrapping round below 0.
-TEST(ChangeScore, StopsAtTheTopOfTheSixteenBitRange) {
+// A score stops at 999, the most its three digits show: a point more does
+// nothing, a point less gives 998, and the board always shows the score.
+TEST(ChangeScore, StopsAtNineHundredNinetyNine) {
     scoreboard_test::BoardPc pc;
-    int16_t score = 32766;
+    int16_t score = 998;
     scoreboard::ChangeScore(scoreboard::kHomeUnits, score, true);
-    EXPECT_EQ(score, 32767);
+    EXPECT_EQ(score, 999);
     scoreboard::ChangeScore(scoreboard::kHomeUnits, score, true);
-    EXPECT_EQ(score, 32767);
-    EXPECT_TRUE(ShowsDigit(pc, 22, 6));
-    EXPECT_TRUE(ShowsDigit(pc, 30, 7));
-    // The hundreds digit would be 327: those cells are left as they were.
-    EXPECT_EQ(pc.Char(16, 1), ' ');
+    EXPECT_EQ(score, 999);
+    for (int x : {14, 22, 30}) EXPECT_TRUE(ShowsDigit(pc, x, 9)) << "position " << x;
     scoreboard::ChangeScore(scoreboard::kHomeUnits, score, false);
-    EXPECT_EQ(score, 32766);
-    EXPECT_TRUE(ShowsDigit(pc, 30, 6));
+    EXPECT_EQ(score, 998);
+    EXPECT_TRUE(ShowsDigit(pc, 14, 9));
+    EXPECT_TRUE(ShowsDigit(pc, 22, 9));
+    EXPECT_TRUE(ShowsDigit(pc, 30, 8));
 }
 
 TEST(ChangeScore, ScoringKeysHeldAtTheTopKeepTheScore) {
     scoreboard_test::BoardPc pc;
-    State.VisitorScore = 32767;
+    State.VisitorScore = 999;
     State.Key.ShiftFlags = 0x01;  // right Shift
     scoreboard::ApplyScoringKeys();
-    EXPECT_EQ(State.VisitorScore, 32767);
+    EXPECT_EQ(State.VisitorScore, 999);
+    for (int x : {54, 62, 70}) EXPECT_TRUE(ShowsDigit(pc, x, 9)) << "position " << x;
 }
 
 }  // namespace
