@@ -139,6 +139,8 @@ void NextPeriod() {
 }
 
 void DrawBoard() {
+    // The time clock is reset whole, its tenths included.
+    State.Tenths = 0;
     State.Period = 0;
     State.HomeScore = 0;
     State.VisitorScore = 0;
