@@ -47,16 +47,20 @@ void SoundSweep(int16_t StartHz, int16_t EndHz, int16_t StepHz, int16_t ToneMs, 
 
 // About 20 seconds of the warbling sweep, or until a key is waiting; the key
 // is left for the caller's next poll. The end is the second 20 on from the
-// start, so the buzzer lasts between 19 and 20 seconds.
+// start, so the buzzer lasts between 19 and 20 seconds. The key that stops
+// it is then acted on as a command, but never sounds the buzzer again.
 void SoundBuzzer() {
-    if (!State.BuzzerOn) return;
+    if (!State.BuzzerOn || State.BuzzerHushed) return;
     ReadClock();
     const uint16_t end_second = State.Second + 20 <= 59 ? static_cast<uint16_t>(State.Second + 20)
                                                         : static_cast<uint16_t>(State.Second + 20 - 60);
     while (true) {
         SoundSweep(1000, 2000, 500, 2, 1, 0);
         ReadClock();
-        if (console::KeyWaiting()) break;
+        if (console::KeyWaiting()) {
+            State.BuzzerStopKeyWaiting = true;
+            break;
+        }
         if (State.Second == end_second) break;
     }
 }

@@ -157,6 +157,9 @@ void RunClock() {
     while (!stop) {
         if (ClockAtZero() && !State.CountUp) stop = true;
         if (ClockAtLimit() && State.CountUp) stop = true;
+        // Once the clock runs, its end is the clock's own and sounds the
+        // buzzer, whichever key started it.
+        if (!stop) State.BuzzerHushed = false;
         while (true) {
             if (toolkit::PollKey(State.Key)) break;
             if (stop) break;

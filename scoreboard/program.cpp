@@ -142,13 +142,20 @@ void RunScoreboard() {
     while (!State.QuitRequested) {
         if (!toolkit::PollKey(State.Key)) {
             ReadClock();
-        } else if (State.Key.Extended) {
-            // The dialogs entered from here rely on Key.Ch holding the scan
-            // code (59 to 63), never Enter or Esc, so that they read a key.
-            State.Key.Ch = State.Key.ScanCode;
-            ActOnExtendedKey(State.Key.ScanCode);
         } else {
-            ActOnCharacterKey(console::UpperCaseChar(State.Key.Ch));
+            // The key that stopped the buzzer acts as a command, silently.
+            State.BuzzerHushed = State.BuzzerStopKeyWaiting;
+            State.BuzzerStopKeyWaiting = false;
+            if (State.Key.Extended) {
+                // The dialogs entered from here rely on Key.Ch holding the
+                // scan code (59 to 63), never Enter or Esc, so that they read
+                // a key.
+                State.Key.Ch = State.Key.ScanCode;
+                ActOnExtendedKey(State.Key.ScanCode);
+            } else {
+                ActOnCharacterKey(console::UpperCaseChar(State.Key.Ch));
+            }
+            State.BuzzerHushed = false;
         }
         ApplyScoringKeys();
     }

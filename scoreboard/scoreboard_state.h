@@ -28,6 +28,10 @@ struct ScoreboardState {
     int16_t ScoreHoldOff = 0;
     bool CountUp = false;
     bool BuzzerOn = true;
+    // The key that stopped the buzzer is still waiting for the main loop.
+    bool BuzzerStopKeyWaiting = false;
+    // The main loop is acting on that key: it never sounds the buzzer again.
+    bool BuzzerHushed = false;
     uint8_t Sensitivity = 3;
     toolkit::KeyPoll Key;
 };
