@@ -115,6 +115,11 @@ int HeadlessHost::Finish(int exit_code) {
     exit_code_ = exit_code;
     pending_.clear();
     if (done_) return exit_code_;
+    // A wait passes in full, whether or not the program ended within it.
+    if (waiting_) {
+        now_ = wait_until_;
+        waiting_ = false;
+    }
     BenchCommand command;
     while (NextCommand(command)) {
         if (auto* wait = std::get_if<BenchWait>(&command)) {
