@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "cell_look.h"
+
 namespace console {
 
 // How the emulated display adapter answers the BIOS's questions, and which
@@ -19,8 +21,9 @@ struct AdapterConfig {
     // INT 11h: bits 4-5 of the equipment list, the initial video mode
     // (1: 40x25 colour, 2: 80x25 colour, 3: 80x25 monochrome).
     uint8_t equipment_video_mode = 2;
-    // The hardware's own video memory: B000h for a monochrome display.
-    bool monochrome_display = false;
+    // The display itself, which decides the video memory shown: B000h for a
+    // monochrome one, B800h for colour.
+    DisplayKind display = DisplayKind::kColor;
 };
 
 // The presets of --adapter: vga, vga-mono, mcga, mcga-mono, ega, ega-mono,

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdint>
 
+#include "cell_look.h"
+
 namespace console {
 
 class Keyboard;
@@ -28,7 +30,7 @@ struct TextScreen {
     uint8_t cursor_start = 6;        // scan lines as last set through INT 10h 01h
     uint8_t cursor_end = 7;
     bool cursor_visible = true;
-    bool monochrome = false;         // the display is an MDA-style monochrome one
+    DisplayKind display = DisplayKind::kColor;
     uint64_t generation = 0;         // changes whenever cells or cursor changed
 
     uint8_t Char(int column, int row) const { return cells[(row * kColumns + column) * 2]; }

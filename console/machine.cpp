@@ -45,9 +45,9 @@ Machine::Machine(Host& host, Options options)
             (*memory)[i + 1] = 0x07;
         }
     }
-    video_mode_ = options_.adapter.monochrome_display ? 7 : 3;
-    cursor_start_ = options_.adapter.monochrome_display ? 12 : 6;
-    cursor_end_ = options_.adapter.monochrome_display ? 13 : 7;
+    video_mode_ = MonochromeDisplay() ? 7 : 3;
+    cursor_start_ = MonochromeDisplay() ? 12 : 6;
+    cursor_end_ = MonochromeDisplay() ? 13 : 7;
     // The console's attribute starts as that of the cell under the cursor.
     crt_.start_attribute = static_cast<uint8_t>(VideoBytes(DisplaySegment())[1] & 0x7F);
     crt_.text_attribute = crt_.start_attribute;
@@ -205,18 +205,18 @@ uint8_t Machine::InPort(uint16_t port) {
 // --- the display ---
 
 uint16_t Machine::DisplaySegment() const {
-    return options_.adapter.monochrome_display ? kMonochromeSegment : kColorSegment;
+    return MonochromeDisplay() ? kMonochromeSegment : kColorSegment;
 }
 
 TextScreen Machine::Screen() const {
     TextScreen screen;
-    screen.cells = options_.adapter.monochrome_display ? mono_memory_.data() : color_memory_.data();
+    screen.cells = MonochromeDisplay() ? mono_memory_.data() : color_memory_.data();
     screen.cursor_column = cursor_column_;
     screen.cursor_row = cursor_row_;
     screen.cursor_start = cursor_start_;
     screen.cursor_end = cursor_end_;
     screen.cursor_visible = (cursor_start_ & kCursorHiddenBit) == 0;
-    screen.monochrome = options_.adapter.monochrome_display;
+    screen.display = options_.adapter.display;
     screen.generation = generation_;
     return screen;
 }
@@ -234,8 +234,8 @@ void Machine::SetVideoMode(uint8_t mode) {
         cells[i] = ' ';
         cells[i + 1] = 0x07;
     }
-    cursor_start_ = options_.adapter.monochrome_display ? 12 : 6;
-    cursor_end_ = options_.adapter.monochrome_display ? 13 : 7;
+    cursor_start_ = MonochromeDisplay() ? 12 : 6;
+    cursor_end_ = MonochromeDisplay() ? 13 : 7;
     SetCursorPosition(0, 0);
     ++generation_;
     NoteOutput();

@@ -132,13 +132,13 @@ public:
 
     ConsoleState& Crt() { return crt_; }
     const AdapterConfig& Adapter() const { return options_.adapter; }
-    Host& TheHost() { return host_; }
 
 private:
     void KeyboardBios(Registers& registers);
     void VideoBios(Registers& registers);
     void ReadKeyBlocking(Registers& registers);
     uint64_t ChangeCount() const { return changes_ + keyboard_.Changes(); }
+    bool MonochromeDisplay() const { return options_.adapter.display == DisplayKind::kMonochrome; }
 
     Host& host_;
     Options options_;

@@ -357,7 +357,7 @@ void TerminalHost::Present(const console::TextScreen& screen) {
     newest_.cursor_start = screen.cursor_start;
     newest_.cursor_end = screen.cursor_end;
     newest_.cursor_visible = screen.cursor_visible;
-    newest_.monochrome = screen.monochrome;
+    newest_.display = screen.display;
     newest_.generation = screen.generation;
     has_screen_ = true;
     dirty_ = true;

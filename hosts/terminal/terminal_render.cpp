@@ -92,7 +92,7 @@ public:
     // Draws one cell at the terminal's cursor, which stands on it.
     void PutCell(int row, int column, uint8_t ch, uint8_t attribute) {
         bool blank = false;
-        Pen pen = PenFor(attribute, next_.monochrome, capabilities_, blank);
+        Pen pen = PenFor(attribute, next_.display, capabilities_, blank);
         MoveTo(row, column);
         SetPen(pen);
         AppendGlyph(out_, blank ? uint8_t{' '} : ch);
@@ -124,7 +124,7 @@ private:
     std::string ColorParameter(int color, bool foreground) const {
         if (color < 0) return foreground ? "39" : "49";
         if (capabilities_.truecolor) {
-            uint32_t rgb = PcColorRgb(color);
+            uint32_t rgb = console::PcColorRgb(color);
             std::string parameter = foreground ? "38;2;" : "48;2;";
             AppendNumber(parameter, static_cast<int>(rgb >> 16));
             parameter += ';';
@@ -146,7 +146,7 @@ private:
         for (int column = from; column < to; ++column) {
             size_t at = static_cast<size_t>((row * TextScreen::kColumns + column) * 2);
             bool blank = false;
-            Pen pen = PenFor(picture_.cells[at + 1], next_.monochrome, capabilities_, blank);
+            Pen pen = PenFor(picture_.cells[at + 1], next_.display, capabilities_, blank);
             if (!(pen == picture_.pen)) return false;
             AppendGlyph(rewrite, blank ? uint8_t{' '} : picture_.cells[at]);
         }
@@ -161,11 +161,10 @@ private:
     const int origin_row_;
 };
 
-// DECSCUSR: a blinking block for a cursor that fills the upper half of the
-// cell or more, else a blinking underline, as the PC's blinking cursor.
+// DECSCUSR: a blinking block or a blinking underline, as the PC's blinking
+// cursor.
 int CursorStyleFor(const TextScreen& screen) {
-    const int cell_lines = screen.monochrome ? 14 : 8;
-    return screen.cursor_start * 2 < cell_lines ? 1 : 3;
+    return console::CursorShapeOf(screen.cursor_start, screen.cursor_end).IsBlock() ? 1 : 3;
 }
 
 // Where the notice stands: the row above the screen, else the row below it.
@@ -178,14 +177,6 @@ int NoticeRow(const RenderCapabilities& capabilities) {
 
 }  // namespace
 
-uint32_t PcColorRgb(int color) {
-    static constexpr std::array<uint32_t, 16> kPalette = {
-        0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-        0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-    };
-    return kPalette[static_cast<size_t>(color & 15)];
-}
-
 int PcToAnsiColor(int color) {
     // PC: black blue green cyan red magenta brown grey;
     // ANSI: black red green yellow blue magenta cyan white.
@@ -193,33 +184,23 @@ int PcToAnsiColor(int color) {
     return kAnsi[static_cast<size_t>(color & 7)];
 }
 
-Pen PenFor(uint8_t attribute, bool monochrome, const RenderCapabilities& capabilities, bool& blank) {
+Pen PenFor(uint8_t attribute, console::DisplayKind display, const RenderCapabilities& capabilities, bool& blank) {
+    const console::CellLook look = console::LookOfAttribute(attribute, display);
     Pen pen;
-    blank = false;
-    pen.blink = (attribute & 0x80) != 0;
-    if (!monochrome) {
-        pen.foreground = static_cast<int16_t>(attribute & 0x0F);
-        pen.background = static_cast<int16_t>(attribute >> 4 & 0x07);
-        pen.bold = capabilities.bright_with_bold && (attribute & 0x08) != 0;
+    blank = !look.visible;
+    if (blank) return pen;
+    pen.blink = look.blinks;
+    pen.underline = look.underline;
+    if (display == console::DisplayKind::kColor) {
+        pen.foreground = look.foreground;
+        pen.background = look.background;
+        pen.bold = capabilities.bright_with_bold && look.foreground >= 8;
         return pen;
     }
-    // The MDA's reading of an attribute: 70h reverse, foreground 0 invisible,
-    // foreground 1 underlined, bit 3 intense; other colours are normal video.
-    const int foreground = attribute & 0x07;
-    const int background = attribute >> 4 & 0x07;
-    const bool intense = (attribute & 0x08) != 0;
-    if (background == 7 && foreground == 0) {
-        pen.reverse = true;
-        pen.bold = intense;
-        return pen;
-    }
-    if (foreground == 0) {
-        blank = true;
-        pen.blink = false;
-        return pen;
-    }
-    pen.underline = foreground == 1 && background == 0;
-    pen.bold = intense;
+    // A monochrome display in the terminal's own two colours: its bright
+    // shade as bold, its lit background as reverse video.
+    pen.reverse = look.background != 0;
+    pen.bold = look.foreground >= 8;
     return pen;
 }
 
@@ -229,7 +210,7 @@ RenderResult RenderDiff(const TerminalPicture& shown, const console::TextScreen&
     result.picture = shown;
     TerminalPicture& picture = result.picture;
     std::string& out = result.bytes;
-    const bool full = !shown.valid || shown.monochrome != next.monochrome;
+    const bool full = !shown.valid || shown.display != next.display;
     if (full) {
         out += "\x1b[0m\x1b[H\x1b[2J";
         picture.pen = Pen{};
@@ -242,7 +223,7 @@ RenderResult RenderDiff(const TerminalPicture& shown, const console::TextScreen&
             out += capabilities.notice.substr(0, static_cast<size_t>(capabilities.terminal_columns));
         }
     }
-    picture.monochrome = next.monochrome;
+    picture.display = next.display;
 
     Renderer renderer(picture, out, next, capabilities);
     for (int row = 0; row < TextScreen::kRows; ++row) {

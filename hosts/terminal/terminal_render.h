@@ -54,7 +54,7 @@ struct Pen {
 struct TerminalPicture {
     bool valid = false;  // false: unknown, the next frame clears and draws everything
     std::array<uint8_t, console::TextScreen::kBytes> cells{};
-    bool monochrome = false;
+    console::DisplayKind display = console::DisplayKind::kColor;
     int cursor_column = 0;  // the BIOS cursor as drawn, 0-based screen cell
     int cursor_row = 0;
     bool cursor_visible = false;
@@ -81,12 +81,9 @@ RenderResult RenderDiff(const TerminalPicture& shown, const console::TextScreen&
 // it needs and the size it has. The terminal is cleared around it.
 std::string RenderTooSmall(const RenderCapabilities& capabilities);
 
-// The pen that shows an attribute; `blank` is set for a cell that the
-// attribute makes invisible (monochrome 00h and the like).
-Pen PenFor(uint8_t attribute, bool monochrome, const RenderCapabilities& capabilities, bool& blank);
-
-// The 24-bit colour of a PC colour number 0..15, as 0xRRGGBB.
-uint32_t PcColorRgb(int color);
+// The pen that shows an attribute's look (console::LookOfAttribute); `blank`
+// is set for a cell whose character the display does not show.
+Pen PenFor(uint8_t attribute, console::DisplayKind display, const RenderCapabilities& capabilities, bool& blank);
 
 // The ANSI colour number 0..7 for a PC colour number 0..7.
 int PcToAnsiColor(int color);

@@ -10,38 +10,10 @@ namespace {
 
 constexpr int kFontWidth = 8;
 constexpr int kFontHeight = 16;
-constexpr uint32_t kMdaNormal = 0xAAAAAA;
-constexpr uint32_t kMdaBright = 0xFFFFFF;
 
 bool IsStretched(uint8_t ch) { return ch >= 176 && ch <= 223; }
 
 }  // namespace
-
-const std::array<uint32_t, 16> kPcPalette = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
-CellLook LookOfAttribute(uint8_t attribute, bool monochrome) {
-    CellLook look;
-    look.blinks = (attribute & 0x80) != 0;
-    if (!monochrome) {
-        look.foreground = kPcPalette[attribute & 0x0F];
-        look.background = kPcPalette[(attribute >> 4) & 0x07];
-        return look;
-    }
-    // An MDA knows only these: nothing, reverse, and normal or bright text,
-    // underlined where the foreground is 1.
-    switch (attribute & 0x77) {
-    case 0x00: look.foreground = look.background = 0x000000; return look;
-    case 0x70: look.foreground = 0x000000; look.background = kMdaNormal; return look;
-    default: break;
-    }
-    look.foreground = (attribute & 0x08) ? kMdaBright : kMdaNormal;
-    look.background = 0x000000;
-    look.underline = (attribute & 0x07) == 0x01;
-    return look;
-}
 
 CellSize FitCells(int output_width, int output_height) {
     int width = std::min(output_width / console::TextScreen::kColumns,
@@ -50,21 +22,16 @@ CellSize FitCells(int output_width, int output_height) {
     return {width, 2 * width};
 }
 
-CursorRows CursorRowsOf(uint8_t start_line, uint8_t end_line, int cell_height) {
-    int lines = (start_line < 8 && end_line < 8) ? 8 : 14;
-    int start = std::min<int>(start_line, lines - 1);
-    int end = std::min<int>(end_line, lines - 1);
-    if (end < start) end = lines - 1;  // a wrapping shape: to the cell's bottom
+CursorRows CursorRowsOf(const console::CursorShape& shape, int cell_height) {
     CursorRows rows;
-    rows.first = start * cell_height / lines;
-    rows.end = std::max(rows.first + 1, (end + 1) * cell_height / lines);
+    rows.first = shape.first_line * cell_height / shape.cell_lines;
+    rows.end = std::max(rows.first + 1, shape.end_line * cell_height / shape.cell_lines);
     return rows;
 }
 
 bool TextRenderer::DrawnCell::operator==(const DrawnCell& other) const {
-    return valid == other.valid && ch == other.ch && look.foreground == other.look.foreground &&
-           look.background == other.look.background && look.underline == other.look.underline &&
-           cursor.first == other.cursor.first && cursor.end == other.cursor.end;
+    return valid == other.valid && ch == other.ch && look == other.look && cursor.first == other.cursor.first &&
+           cursor.end == other.cursor.end;
 }
 
 void TextRenderer::Resize(CellSize cells) {
@@ -100,12 +67,14 @@ void TextRenderer::DrawCell(int column, int row, const DrawnCell& cell) {
     // An MDA underlines on the 13th of its 14 lines.
     const int underline_first = cells_.height * 12 / 14;
     const int underline_end = underline_first + std::max(1, cells_.height / 16);
+    const uint32_t foreground = cell.look.ForegroundRgb();
+    const uint32_t background = cell.look.BackgroundRgb();
     for (int y = 0; y < cells_.height; ++y) {
         uint32_t* out = &pixels_[static_cast<size_t>((y0 + y) * width + x0)];
         bool cursor_row = y >= cell.cursor.first && y < cell.cursor.end;
         bool underline_here = cell.look.underline && y >= underline_first && y < underline_end;
         if (cursor_row || underline_here) {
-            std::fill(out, out + cells_.width, cell.look.foreground);
+            std::fill(out, out + cells_.width, foreground);
             continue;
         }
         if (stretched) {
@@ -114,20 +83,20 @@ void TextRenderer::DrawCell(int column, int row, const DrawnCell& cell) {
             for (int font_y = first; font_y < end; ++font_y) bits |= glyph[static_cast<size_t>(font_y)];
             for (int x = 0; x < cells_.width; ++x) {
                 bool lit = (bits & stretch_columns_[static_cast<size_t>(x)]) != 0;
-                out[x] = lit ? cell.look.foreground : cell.look.background;
+                out[x] = lit ? foreground : background;
             }
             continue;
         }
         int font_y = (y - text_top_) / text_scale_;
         if (y < text_top_ || font_y >= kFontHeight) {
-            std::fill(out, out + cells_.width, cell.look.background);
+            std::fill(out, out + cells_.width, background);
             continue;
         }
         uint8_t bits = glyph[static_cast<size_t>(font_y)];
         for (int x = 0; x < cells_.width; ++x) {
             int font_x = (x - text_left_) / text_scale_;
             bool lit = x >= text_left_ && font_x < kFontWidth && (bits & (0x80 >> font_x)) != 0;
-            out[x] = lit ? cell.look.foreground : cell.look.background;
+            out[x] = lit ? foreground : background;
         }
     }
 }
@@ -139,13 +108,13 @@ PixelRect TextRenderer::Draw(const console::TextScreen& screen, bool blink_visib
             DrawnCell cell;
             cell.valid = true;
             cell.ch = screen.Char(column, row);
-            cell.look = LookOfAttribute(screen.Attr(column, row), screen.monochrome);
-            if (cell.look.blinks && !blink_visible) {
+            cell.look = console::LookOfAttribute(screen.Attr(column, row), screen.display);
+            if (!cell.look.visible || (cell.look.blinks && !blink_visible)) {
                 cell.ch = ' ';
                 cell.look.underline = false;
             }
             if (cursor_visible && screen.cursor_visible && column == screen.cursor_column && row == screen.cursor_row) {
-                cell.cursor = CursorRowsOf(screen.cursor_start, screen.cursor_end, cells_.height);
+                cell.cursor = CursorRowsOf(console::CursorShapeOf(screen.cursor_start, screen.cursor_end), cells_.height);
             }
             auto& drawn = drawn_[static_cast<size_t>(row * console::TextScreen::kColumns + column)];
             if (drawn == cell) continue;

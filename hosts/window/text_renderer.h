@@ -17,22 +17,6 @@
 
 namespace hosts {
 
-// The PC's 16 text colours as the VGA's default palette shows them, 0xRRGGBB.
-extern const std::array<uint32_t, 16> kPcPalette;
-
-// How an attribute byte shows: its colours and an MDA's underline.
-struct CellLook {
-    uint32_t foreground = 0;
-    uint32_t background = 0;
-    bool underline = false;
-    bool blinks = false;  // bit 7: the character blinks
-};
-
-// A colour adapter shows bits 0-3 as the foreground colour and 4-6 as the
-// background; a monochrome one (an MDA) shows normal, bright, underline,
-// reverse and nothing.
-CellLook LookOfAttribute(uint8_t attribute, bool monochrome);
-
 // The cell size for an output of width x height pixels, keeping the 8x16
 // cell's shape; at least one pixel by two.
 struct CellSize {
@@ -41,14 +25,12 @@ struct CellSize {
 };
 CellSize FitCells(int output_width, int output_height);
 
-// The pixel rows of a cell that the BIOS cursor lines cover, [first, end).
-// Lines count in the adapter's own cell: 8 lines when both are below 8 (a
-// CGA's shape), else 14 (an MDA's, which the VGA's 12-13 shape also uses).
+// The pixel rows of a cell that a cursor shape covers, [first, end).
 struct CursorRows {
     int first = 0;
     int end = 0;
 };
-CursorRows CursorRowsOf(uint8_t start_line, uint8_t end_line, int cell_height);
+CursorRows CursorRowsOf(const console::CursorShape& shape, int cell_height);
 
 struct PixelRect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -77,7 +59,7 @@ private:
     // Everything that decides a cell's pixels.
     struct DrawnCell {
         uint8_t ch = 0;
-        CellLook look;
+        console::CellLook look;
         CursorRows cursor;
         bool valid = false;
         bool operator==(const DrawnCell& other) const;

@@ -24,7 +24,7 @@ struct Screen {
         }
         view.cells = cells.data();
         view.cursor_visible = false;
-        view.monochrome = monochrome;
+        view.display = monochrome ? console::DisplayKind::kMonochrome : console::DisplayKind::kColor;
     }
     Screen(const Screen& other) : cells(other.cells), view(other.view) { view.cells = cells.data(); }
 
@@ -117,6 +117,10 @@ TEST(TerminalRender, WritesOnlyTheChangedCellsWithTheCheapestMoves) {
         {"monochrome underline", [](Screen& s) { s.Put(10, 5, 'X', 0x01); }, "\x1b[6;11H\x1b[4mX", Terminal(), true},
         {"monochrome invisible", [](Screen& s) { s.Put(10, 5, 'X', 0x00); }, "\x1b[6;11H ", Terminal(), true},
         {"monochrome normal", [](Screen& s) { s.Put(10, 5, 'X', 0x07); }, "\x1b[6;11HX", Terminal(), true},
+        {"monochrome black on blue is normal", [](Screen& s) { s.Put(10, 5, 'X', 0x10); }, "\x1b[6;11HX", Terminal(),
+         true},
+        {"monochrome underline on any background", [](Screen& s) { s.Put(10, 5, 'X', 0x71); }, "\x1b[6;11H\x1b[4mX",
+         Terminal(), true},
     };
     for (const DiffCase& c : cases) {
         Screen before(c.monochrome);
@@ -184,12 +188,9 @@ TEST(TerminalRender, TooSmallShowsTheSizeNeededAndTheSizeThereIs) {
     }
 }
 
-TEST(TerminalRender, PcColoursMapToTheAnsiOrderAndExactRgb) {
+TEST(TerminalRender, PcColoursMapToTheAnsiOrder) {
     const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     for (int pc = 0; pc < 8; ++pc) EXPECT_EQ(hosts::PcToAnsiColor(pc), ansi[pc]) << pc;
-    const uint32_t rgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-                              0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-    for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(hosts::PcColorRgb(pc), rgb[pc]) << pc;
 }
 
 }  // namespace

@@ -6,18 +6,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/cell_look.h"
 #include "console/cp437.h"
 #include "hosts/window/cp437_font.h"
 
 namespace window_test {
 
 namespace {
-
-// The VGA's text colours, as a person would check them on the screen.
-constexpr std::array<uint32_t, 16> kVgaColours = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
 
 // One screen from 25 lines of `screen` and 25 of `attrs`.
 Cells ParseCells(const std::vector<std::string>& lines, size_t first) {
@@ -89,22 +84,12 @@ std::vector<std::string> DifferingCells(const Screenshot& shot, Picture picture,
         for (int column = 0; column < 80; ++column) {
             uint8_t ch = cells.Char(column, row);
             uint8_t attr = cells.Attr(column, row);
-            uint32_t fg = kVgaColours[attr & 15], bg = kVgaColours[(attr >> 4) & 7];
-            int underline_row = -1;
-            if (picture.monochrome) {
-                // An MDA: nothing, reverse, or normal and bright on black,
-                // underlined on its 13th of 14 lines where the foreground is 1.
-                if ((attr & 0x77) == 0) {
-                    fg = bg = 0x000000;
-                } else if ((attr & 0x77) == 0x70) {
-                    fg = 0x000000;
-                    bg = 0xAAAAAA;
-                } else {
-                    fg = (attr & 0x08) ? 0xFFFFFF : 0xAAAAAA;
-                    bg = 0x000000;
-                    if ((attr & 0x07) == 1) underline_row = cell_height * 12 / 14;
-                }
-            }
+            const console::CellLook look = console::LookOfAttribute(
+                attr, picture.monochrome ? console::DisplayKind::kMonochrome : console::DisplayKind::kColor);
+            const uint32_t fg = look.ForegroundRgb(), bg = look.BackgroundRgb();
+            // An MDA underlines on its 13th of 14 lines.
+            const int underline_row = look.underline ? cell_height * 12 / 14 : -1;
+            if (!look.visible) ch = ' ';
             const auto& glyph = hosts::kCp437Font[ch];
             int wrong = 0;
             for (int y = 0; y < cell_height; ++y) {

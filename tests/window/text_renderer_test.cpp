@@ -11,9 +11,6 @@
 
 namespace {
 
-using hosts::CellLook;
-using hosts::LookOfAttribute;
-
 class Screen {
 public:
     Screen() {
@@ -39,47 +36,6 @@ private:
     console::TextScreen screen_;
 };
 
-TEST(LookOfAttribute, ColourAdapterShowsTheSixteenPcColours) {
-    struct Case {
-        uint8_t attr;
-        uint32_t fg, bg;
-        bool blinks;
-    };
-    for (Case c : {Case{0x07, 0xAAAAAA, 0x000000, false}, Case{0x1B, 0x55FFFF, 0x0000AA, false},
-                   Case{0x4E, 0xFFFF55, 0xAA0000, false}, Case{0x06, 0xAA5500, 0x000000, false},
-                   Case{0x78, 0x555555, 0xAAAAAA, false}, Case{0x8F, 0xFFFFFF, 0x000000, true},
-                   Case{0xF0, 0x000000, 0xAAAAAA, true}}) {
-        SCOPED_TRACE(c.attr);
-        CellLook look = LookOfAttribute(c.attr, false);
-        EXPECT_EQ(look.foreground, c.fg);
-        EXPECT_EQ(look.background, c.bg);
-        EXPECT_EQ(look.blinks, c.blinks);
-        EXPECT_FALSE(look.underline);
-    }
-}
-
-TEST(LookOfAttribute, MonochromeAdapterShowsWhatAnMdaShows) {
-    struct Case {
-        uint8_t attr;
-        uint32_t fg, bg;
-        bool underline;
-    };
-    for (Case c : {Case{0x07, 0xAAAAAA, 0x000000, false},   // normal
-                   Case{0x0F, 0xFFFFFF, 0x000000, false},   // bright
-                   Case{0x01, 0xAAAAAA, 0x000000, true},    // underline
-                   Case{0x09, 0xFFFFFF, 0x000000, true},    // bright underline
-                   Case{0x70, 0x000000, 0xAAAAAA, false},   // reverse
-                   Case{0x78, 0x000000, 0xAAAAAA, false},   // reverse, as an MDA has no bright on it
-                   Case{0x00, 0x000000, 0x000000, false},   // nothing
-                   Case{0x1E, 0xFFFFFF, 0x000000, false}}) {  // a colour it cannot show: bright
-        SCOPED_TRACE(c.attr);
-        CellLook look = LookOfAttribute(c.attr, true);
-        EXPECT_EQ(look.foreground, c.fg);
-        EXPECT_EQ(look.background, c.bg);
-        EXPECT_EQ(look.underline, c.underline);
-    }
-}
-
 TEST(FitCells, KeepsTheCellsShapeInAnyOutput) {
     struct Case {
         int width, height, cell_width, cell_height;
@@ -93,7 +49,7 @@ TEST(FitCells, KeepsTheCellsShapeInAnyOutput) {
     }
 }
 
-TEST(CursorRowsOf, MapsTheBiosScanLinesOntoTheCell) {
+TEST(CursorRowsOf, MapsTheCursorLinesOntoThePixelRowsOfTheCell) {
     struct Case {
         uint8_t start, end;
         int cell_height, first, stop;
@@ -103,7 +59,7 @@ TEST(CursorRowsOf, MapsTheBiosScanLinesOntoTheCell) {
                    Case{0, 7, 16, 0, 16},     // a CGA's block
                    Case{6, 7, 32, 24, 32}, Case{12, 13, 28, 24, 28}}) {
         SCOPED_TRACE(testing::Message() << int{c.start} << "-" << int{c.end} << " in " << c.cell_height);
-        auto rows = hosts::CursorRowsOf(c.start, c.end, c.cell_height);
+        auto rows = hosts::CursorRowsOf(console::CursorShapeOf(c.start, c.end), c.cell_height);
         EXPECT_EQ(rows.first, c.first);
         EXPECT_EQ(rows.end, c.stop);
     }
