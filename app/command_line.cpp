@@ -34,6 +34,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     bool options_done = false;
     for (const std::string& argument : arguments) {
         std::string_view word = argument;
+        // -h is the short form every Linux user tries first; after a lone
+        // -- it is the program's own word like any other.
+        if (!options_done && word == "-h") {
+            result.help = true;
+            continue;
+        }
         if (options_done || word.substr(0, 2) != "--") {
             result.program_arguments.push_back(argument);
             continue;
@@ -94,7 +100,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 std::string HelpText() {
     return "Usage: scoreboard [--frontend=auto|window|terminal|headless] [--adapter=NAME]\n"
            "                  [--fullscreen] [--display=N] [--mute] [--clock=HH:MM:SS.hh]\n"
-           "                  [--help] [--version] [--] [ARGUMENT...]\n"
+           "                  [-h|--help] [--version] [--] [ARGUMENT...]\n"
            "\n"
            "A full-screen electronic scoreboard. The argument M (or m) shows every colour\n"
            "in its monochrome form.\n"
@@ -107,12 +113,16 @@ std::string HelpText() {
            "  --fullscreen   start the window full screen (F11 or Alt+Enter toggles it)\n"
            "  --display=N    open the window on screen N (0 is the first)\n"
            "  --mute         no sound from the speaker\n"
-           "  --clock=T      the bench's time of day at start (default 12:00:00.00)\n"
-           "  --help         this text\n"
+           "  --clock=T      the PC's time of day at start, as HH:MM:SS.hh, for tests\n"
+           "                 (default: the local time; 12:00:00.00 on the bench)\n"
+           "  -h, --help     this text\n"
            "  --version      the version\n"
            "  --             what follows is the program's own command line\n"
            "\n"
-           "Keys: F1 shows the help sheet on the board. Ctrl-Q quits.\n";
+           "Keys: F1 shows the help sheet on the board. Ctrl-Q quits.\n"
+           "The manual, man scoreboard, tells the keys, exit codes and environment.\n";
 }
+
+std::string VersionText() { return "scoreboard " SCOREBOARD_VERSION "\n"; }
 
 }  // namespace app

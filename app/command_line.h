@@ -35,4 +35,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 std::string HelpText();
 
+// The version that the build's project() holds.
+std::string VersionText();
+
 }  // namespace app

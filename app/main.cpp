@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command_line.version) {
-        std::cout << "scoreboard 1.0\n";
+        std::cout << app::VersionText();
         return 0;
     }
     if (command_line.frontend == app::Frontend::Headless) return RunHeadless(command_line);

@@ -33,6 +33,7 @@
 #include "hosts/common/sdl_speaker.h"
 #include "hosts/window/sdl_keys.h"
 #include "hosts/window/text_renderer.h"
+#include "hosts/window/window_icon.h"
 #include "hosts/window/window_manager.h"
 
 namespace hosts {
@@ -75,6 +76,24 @@ bool RendererIsHardware(SDL_Renderer* renderer) {
         if (which.find(software) != std::string::npos) return false;
     }
     return true;
+}
+
+// The icon the desktop shows for the window, the installed icon's picture
+// at twice its size so a window manager need not scale it up.
+void SetIcon(SDL_Window* window) {
+    constexpr int kScale = 2;
+    constexpr int kSide = kWindowIconSize * kScale;
+    std::array<uint32_t, kSide * kSide> pixels{};
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            pixels[static_cast<size_t>(y * kSide + x)] = WindowIconColour(kWindowIconPicture[static_cast<size_t>(y / kScale)][x / kScale]);
+        }
+    }
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), kSide, kSide, 32, kSide * 4,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
 }
 
 constexpr int kNativeWidth = 640;
@@ -207,6 +226,7 @@ bool WindowHost::Open(std::string& why_not) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, kNativeWidth / 4, kNativeHeight / 4);
+    SetIcon(window_);
     // A GPU draws the picture for next to nothing. Without one (a software
     // OpenGL such as llvmpipe, or none) the window's own surface is used, so
     // only the cells that changed are copied and sent to the display.

@@ -26,6 +26,18 @@ TEST(ParseCommandLine, ReadsTheClockAndTheDisplay) {
     EXPECT_TRUE(parsed.command_line->fullscreen);
 }
 
+TEST(ParseCommandLine, TakesMinusHAsHelpBeforeALoneDoubleDash) {
+    auto help = ParseCommandLine({"M", "-h"});
+    ASSERT_TRUE(help.command_line) << help.error;
+    EXPECT_TRUE(help.command_line->help);
+    EXPECT_EQ(help.command_line->program_arguments, (std::vector<std::string>{"M"}));
+
+    auto word = ParseCommandLine({"--", "-h"});
+    ASSERT_TRUE(word.command_line) << word.error;
+    EXPECT_FALSE(word.command_line->help);
+    EXPECT_EQ(word.command_line->program_arguments, (std::vector<std::string>{"-h"}));
+}
+
 TEST(ParseCommandLine, NamesABadOptionAndTheAcceptedValues) {
     struct Case {
         std::vector<std::string> words;
