@@ -14,7 +14,7 @@ AdapterConfig WithCombinationCode(uint8_t code, bool monochrome) {
     config.ega_information = true;
     config.ega_monitor = monochrome ? 1 : 0;
     config.equipment_video_mode = monochrome ? 3 : 2;
-    config.display = monochrome ? DisplayKind::kMonochrome : DisplayKind::kColor;
+    config.display = monochrome ? DisplayKind::Monochrome : DisplayKind::Color;
     return config;
 }
 
@@ -24,7 +24,7 @@ AdapterConfig WithoutCombinationCode(bool ega, bool monochrome) {
     config.ega_information = ega;
     config.ega_monitor = monochrome ? 1 : 0;
     config.equipment_video_mode = monochrome ? 3 : 2;
-    config.display = monochrome ? DisplayKind::kMonochrome : DisplayKind::kColor;
+    config.display = monochrome ? DisplayKind::Monochrome : DisplayKind::Color;
     return config;
 }
 

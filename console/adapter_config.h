@@ -23,7 +23,7 @@ struct AdapterConfig {
     uint8_t equipment_video_mode = 2;
     // The display itself, which decides the video memory shown: B000h for a
     // monochrome one, B800h for colour.
-    DisplayKind display = DisplayKind::kColor;
+    DisplayKind display = DisplayKind::Color;
 };
 
 // The presets of --adapter: vga, vga-mono, mcga, mcga-mono, ega, ega-mono,

@@ -16,7 +16,7 @@ uint32_t PcColorRgb(int color) {
 CellLook LookOfAttribute(uint8_t attribute, DisplayKind display) {
     CellLook look;
     const bool blink_bit = (attribute & 0x80) != 0;
-    if (display == DisplayKind::kColor) {
+    if (display == DisplayKind::Color) {
         look.foreground = attribute & 0x0F;
         look.background = attribute >> 4 & 0x07;
         look.blinks = blink_bit;

@@ -11,7 +11,7 @@ namespace console {
 // The display beneath the video memory: a colour one (CGA and its
 // successors, B800h) or a monochrome one (an MDA or a monochrome monitor on
 // an EGA or VGA, B000h).
-enum class DisplayKind : uint8_t { kColor, kMonochrome };
+enum class DisplayKind : uint8_t { Color, Monochrome };
 
 // The 24-bit colour, 0xRRGGBB, of a PC colour number 0..15 as a CGA shows
 // it (brown with its halved green) and the VGA's default palette keeps it.

@@ -30,7 +30,7 @@ struct TextScreen {
     uint8_t cursor_start = 6;        // scan lines as last set through INT 10h 01h
     uint8_t cursor_end = 7;
     bool cursor_visible = true;
-    DisplayKind display = DisplayKind::kColor;
+    DisplayKind display = DisplayKind::Color;
     uint64_t generation = 0;         // changes whenever cells or cursor changed
 
     uint8_t Char(int column, int row) const { return cells[(row * kColumns + column) * 2]; }

@@ -138,7 +138,7 @@ private:
     void VideoBios(Registers& registers);
     void ReadKeyBlocking(Registers& registers);
     uint64_t ChangeCount() const { return changes_ + keyboard_.Changes(); }
-    bool MonochromeDisplay() const { return options_.adapter.display == DisplayKind::kMonochrome; }
+    bool MonochromeDisplay() const { return options_.adapter.display == DisplayKind::Monochrome; }
 
     Host& host_;
     Options options_;

@@ -12,13 +12,6 @@ namespace {
 constexpr uint8_t kFullBlock = 219;
 constexpr uint8_t kLowerHalfBlock = 220;
 
-// The board's roles.
-constexpr toolkit::ColorRole kBoardRole = 2;
-constexpr toolkit::ColorRole kVisitorRole = 3;
-constexpr toolkit::ColorRole kHomeRole = 4;
-constexpr toolkit::ColorRole kBarRole = 7;
-constexpr toolkit::ColorRole kPeriodRole = 10;
-
 bool Lit(const Glyph& glyph, int row, int column) { return glyph[(row - 1) * 3 + (column - 1)] != 0; }
 
 void WriteBlocks(int column, int row, int count) {
@@ -76,7 +69,7 @@ void DrawScoreGlyph(int16_t x, toolkit::ColorRole role, Glyph glyph) {
         for (int r = 1; r <= 5; ++r) {
             if (!Lit(glyph, r, k)) {
                 console::SetForeground(0);
-            } else if (!toolkit::ColorMode && role == kHomeRole) {
+            } else if (!toolkit::ColorMode && role == toolkit::ColorRole::HomeScore) {
                 // Role 4 is plain in monochrome; the home score is shown
                 // bright like the visitors'.
                 console::SetForeground(15);
@@ -108,7 +101,7 @@ void DrawScoreDigit(int16_t value, int16_t x, toolkit::ColorRole role) {
 }
 
 void ChangeScore(int16_t x, int16_t& score, bool up) {
-    const toolkit::ColorRole role = x == kHomeUnits ? kHomeRole : kVisitorRole;
+    const toolkit::ColorRole role = x == kHomeUnits ? toolkit::ColorRole::HomeScore : toolkit::ColorRole::VisitorScore;
     if (up) {
         // The board has three digits: a score stops at 999 rather than show
         // a value it does not hold.
@@ -123,7 +116,7 @@ void ChangeScore(int16_t x, int16_t& score, bool up) {
 }
 
 void DrawTenths() {
-    toolkit::SetColorRole(kBoardRole);
+    toolkit::SetColorRole(toolkit::ColorRole::Board);
     console::MoveCursor(76, 22);
     console::WriteChar('.');
     console::WriteText(std::to_string(State.Tenths));
@@ -131,7 +124,7 @@ void DrawTenths() {
 
 void NextPeriod() {
     State.Period = State.Period == 4 ? int16_t{1} : static_cast<int16_t>(State.Period + 1);
-    toolkit::SetColorRole(kPeriodRole);
+    toolkit::SetColorRole(toolkit::ColorRole::PeriodMarker);
     console::MoveCursor(State.Period * 10 + 14, 25);
     for (int i = 0; i < 3; ++i) console::WriteChar(kLowerHalfBlock);
     // Going from 4 back to 1 wipes the markers of periods 2 to 4.
@@ -147,10 +140,10 @@ void DrawBoard() {
     for (int i = 1; i <= 4; ++i) State.ClockDigit[i] = 0;
     State.ShownDigit = State.ClockDigit;
 
-    toolkit::SetColorRole(kBoardRole);
+    toolkit::SetColorRole(toolkit::ColorRole::Board);
     console::ClearWindow();
 
-    toolkit::SetColorRole(kBarRole);
+    toolkit::SetColorRole(toolkit::ColorRole::Prompt);
     console::MoveCursor(1, 6);
     for (int i = 0; i < 80; ++i) console::WriteChar(kLowerHalfBlock);
     for (int row = 1; row <= 6; ++row) WriteBlocks(40, row, 1);
@@ -159,7 +152,7 @@ void DrawBoard() {
 
     NextPeriod();
 
-    toolkit::SetColorRole(kBoardRole);
+    toolkit::SetColorRole(toolkit::ColorRole::Board);
     WriteBlocks(39, 13, 2);
     WriteBlocks(39, 17, 2);
 
@@ -168,16 +161,16 @@ void DrawBoard() {
     console::MoveCursor(42, 5);
     console::WriteText(State.VisitorName);
 
-    DrawScoreGlyph(kHomeUnits, kHomeRole, BigDigitFont[1]);
-    DrawScoreGlyph(kHomeUnits - 8, kHomeRole, BigDigitFont[1]);
-    DrawScoreGlyph(kVisitorUnits, kVisitorRole, BigDigitFont[1]);
-    DrawScoreGlyph(kVisitorUnits - 8, kVisitorRole, BigDigitFont[1]);
+    DrawScoreGlyph(kHomeUnits, toolkit::ColorRole::HomeScore, BigDigitFont[1]);
+    DrawScoreGlyph(kHomeUnits - 8, toolkit::ColorRole::HomeScore, BigDigitFont[1]);
+    DrawScoreGlyph(kVisitorUnits, toolkit::ColorRole::VisitorScore, BigDigitFont[1]);
+    DrawScoreGlyph(kVisitorUnits - 8, toolkit::ColorRole::VisitorScore, BigDigitFont[1]);
 
-    for (int i = 1; i <= 4; ++i) DrawClockGlyph(kClockPosition[i], kBoardRole, BigDigitFont[1]);
+    for (int i = 1; i <= 4; ++i) DrawClockGlyph(kClockPosition[i], toolkit::ColorRole::Board, BigDigitFont[1]);
 
     DrawTenths();
 
-    toolkit::SetColorRole(kBarRole);
+    toolkit::SetColorRole(toolkit::ColorRole::Prompt);
     console::MoveCursor(1, 25);
     console::WriteText("F1-Help           ");
 }

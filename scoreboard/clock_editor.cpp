@@ -24,11 +24,6 @@ constexpr uint8_t kRightCode = 77;
 constexpr uint8_t kDownCode = 80;
 constexpr uint8_t kEscCode = 27;
 
-constexpr toolkit::ColorRole kSelectedRole = 7;
-constexpr toolkit::ColorRole kDigitRole = 2;
-constexpr toolkit::ColorRole kPromptRole = 7;
-constexpr toolkit::ColorRole kHelpRole = 9;
-
 constexpr int kTensOfSeconds = 3;
 constexpr int kTensOfMinutes = 1;
 constexpr int kSeconds = 4;
@@ -41,22 +36,22 @@ int16_t LargestValue(int selection) {
 // Gives the selection back its board colour and selects the digit `step`
 // places along (-1 left, +1 right).
 void MoveSelection(int& selection, int step) {
-    DrawClockDigit(kClockPosition[selection], kDigitRole, State.ClockDigit[selection]);
+    DrawClockDigit(kClockPosition[selection], toolkit::ColorRole::Board, State.ClockDigit[selection]);
     selection += step;
-    DrawClockDigit(kClockPosition[selection], kSelectedRole, State.ClockDigit[selection]);
+    DrawClockDigit(kClockPosition[selection], toolkit::ColorRole::Prompt, State.ClockDigit[selection]);
 }
 
 }  // namespace
 
 void EditClock() {
-    toolkit::SetColorRole(kPromptRole);
+    toolkit::SetColorRole(toolkit::ColorRole::Prompt);
     toolkit::WriteAt(1, 25, "F1-Help Set Clock");
 
     // The position drawn is always kClockPosition[selection]. Only the
     // selected digit is redrawn, so a blank tens-of-minutes 0 stays blank
     // until it is selected.
     int selection = kSeconds;
-    DrawClockDigit(kClockPosition[selection], kSelectedRole, State.ClockDigit[selection]);
+    DrawClockDigit(kClockPosition[selection], toolkit::ColorRole::Prompt, State.ClockDigit[selection]);
 
     bool done = false;
     while (!done) {
@@ -87,21 +82,21 @@ void EditClock() {
                 break;
             case kUpCode:
                 digit = digit == LargestValue(selection) ? int16_t{0} : static_cast<int16_t>(digit + 1);
-                DrawClockDigit(kClockPosition[selection], kSelectedRole, digit);
+                DrawClockDigit(kClockPosition[selection], toolkit::ColorRole::Prompt, digit);
                 break;
             case kDownCode:
                 digit = digit == 0 ? LargestValue(selection) : static_cast<int16_t>(digit - 1);
-                DrawClockDigit(kClockPosition[selection], kSelectedRole, digit);
+                DrawClockDigit(kClockPosition[selection], toolkit::ColorRole::Prompt, digit);
                 break;
             case kEscCode:
                 done = true;
-                DrawClockDigit(kClockPosition[selection], kDigitRole, digit);
+                DrawClockDigit(kClockPosition[selection], toolkit::ColorRole::Board, digit);
                 // The board shows a tens-of-minutes 0 as a blank.
                 if (State.ClockDigit[kTensOfMinutes] == 0) {
-                    DrawClockGlyph(kClockPosition[kTensOfMinutes], kDigitRole, BigDigitFont[0]);
+                    DrawClockGlyph(kClockPosition[kTensOfMinutes], toolkit::ColorRole::Board, BigDigitFont[0]);
                 }
                 // Leaves "F1-Help" of the editor's prompt, as the board reads.
-                toolkit::SetColorRole(kPromptRole);
+                toolkit::SetColorRole(toolkit::ColorRole::Prompt);
                 toolkit::WriteAt(8, 25, toolkit::RepeatChar(' ', 10));
                 break;
             default:
@@ -112,7 +107,7 @@ void EditClock() {
 
 void ShowClockEditHelp() {
     toolkit::SaveScreen(toolkit::EditorImage);
-    toolkit::SetColorRole(kHelpRole);
+    toolkit::SetColorRole(toolkit::ColorRole::HelpSheet);
     toolkit::OpenDialog(1, 6, 1, 50, true, 0, 0);
     toolkit::WriteCentered(8, "SET TIME CLOCK HELP SHEET");
     toolkit::WriteAt(18, 10, "F1         : This Screen");

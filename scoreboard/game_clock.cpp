@@ -13,8 +13,6 @@ namespace scoreboard {
 
 namespace {
 
-constexpr toolkit::ColorRole kClockRole = 2;
-constexpr toolkit::ColorRole kPromptRole = 7;
 
 // The tenth of a second that the system time shows now.
 int16_t PresentTenth() { return static_cast<int16_t>(State.Hundredths / 10); }
@@ -24,7 +22,7 @@ int16_t PresentTenth() { return static_cast<int16_t>(State.Hundredths / 10); }
 void RedrawChangedDigits() {
     for (int i = 1; i <= 4; ++i) {
         if (State.ClockDigit[i] != State.ShownDigit[i]) {
-            DrawClockDigit(kClockPosition[i], kClockRole, State.ClockDigit[i]);
+            DrawClockDigit(kClockPosition[i], toolkit::ColorRole::Board, State.ClockDigit[i]);
             State.ShownDigit[i] = State.ClockDigit[i];
         }
     }
@@ -130,7 +128,7 @@ void TickDown(int16_t& last_tenth, bool& stop) {
 }
 
 void RunClock() {
-    toolkit::SetColorRole(kPromptRole);
+    toolkit::SetColorRole(toolkit::ColorRole::Prompt);
     toolkit::WriteAt(1, 25, "         ");  // hides the help hint while the clock runs
 
     bool stop = false;
@@ -149,7 +147,7 @@ void RunClock() {
     int16_t last_tenth = PresentTenth();
 
     // The blank glyph lights no cell, so its role does not matter.
-    if (State.ClockDigit[1] == 0) DrawClockGlyph(kClockPosition[1], kClockRole, BigDigitFont[0]);
+    if (State.ClockDigit[1] == 0) DrawClockGlyph(kClockPosition[1], toolkit::ColorRole::Board, BigDigitFont[0]);
 
     // A key taken by a poll is acted on by the next pass that finds no key
     // waiting, after that pass's tick: of two keys waiting, only the second
@@ -182,19 +180,21 @@ void RunClock() {
 }
 
 void StopClock() {
-    toolkit::SetColorRole(kPromptRole);
+    toolkit::SetColorRole(toolkit::ColorRole::Prompt);
     toolkit::WriteAt(1, 25, "F1-Help          ");
     State.ClockRunning = false;
     if (ClockAtZero() || ClockAtLimit()) {
         // The tens-of-minutes 0 was blank during the run; a clock stopped by -
         // elsewhere keeps it blank until the clock is next set or reset.
-        if (!State.CountUp && ClockAtZero()) DrawClockGlyph(kClockPosition[1], kClockRole, BigDigitFont[1]);
+        if (!State.CountUp && ClockAtZero()) {
+            DrawClockGlyph(kClockPosition[1], toolkit::ColorRole::Board, BigDigitFont[1]);
+        }
         SoundBuzzer();
     }
 }
 
 void ResetClock() {
-    for (int i = 1; i <= 4; ++i) DrawClockGlyph(kClockPosition[i], kClockRole, BigDigitFont[1]);
+    for (int i = 1; i <= 4; ++i) DrawClockGlyph(kClockPosition[i], toolkit::ColorRole::Board, BigDigitFont[1]);
     State.Tenths = 0;
     DrawTenths();
     for (int i = 1; i <= 4; ++i) State.ClockDigit[i] = 0;

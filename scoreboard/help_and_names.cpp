@@ -19,10 +19,6 @@ namespace {
 
 constexpr uint8_t kEscCode = 27;
 
-constexpr toolkit::ColorRole kHelpRole = 9;
-constexpr toolkit::ColorRole kDialogRole = 5;
-constexpr toolkit::ColorRole kFieldRole = 0;
-constexpr toolkit::ColorRole kNameRole = 2;
 
 // Each help line is a label blank-filled to 11 places, ": ", and a
 // description blank-filled so that the line has 46 characters.
@@ -108,7 +104,7 @@ void ReadName(std::string& name) {
 
 void ShowHelpSheet() {
     toolkit::SaveScreen(toolkit::BoardImage);
-    toolkit::SetColorRole(kHelpRole);
+    toolkit::SetColorRole(toolkit::ColorRole::HelpSheet);
     toolkit::OpenDialog(1, 18, 1, 52, true, 0, 0);
     toolkit::WriteCentered(2, "SCOREBOARD HELP SHEET");
     int row = kFirstHelpRow;
@@ -130,7 +126,7 @@ void ShowHelpSheet() {
 
 void CustomizeNames() {
     toolkit::SaveScreen(toolkit::BoardImage);
-    toolkit::SetColorRole(kDialogRole);
+    toolkit::SetColorRole(toolkit::ColorRole::Dialog);
     toolkit::OpenDialog(1, 6, 1, 40, true, 0, 0);
     toolkit::WriteCentered(8, "CUSTOMIZE NAMES");
     toolkit::WriteCentered(17, "Enter Names       Esc-QUIT");
@@ -140,7 +136,7 @@ void CustomizeNames() {
     toolkit::WriteBlankField(kNameLength);
 
     // Typed characters take the fields' colours.
-    toolkit::SetColorRole(kFieldRole);
+    toolkit::SetColorRole(toolkit::ColorRole::InputField);
     console::MoveCursor(39, 11);
     ReadName(State.HomeName);
     // Esc in the home field quits the dialog: the visitors' field is not edited.
@@ -150,7 +146,7 @@ void CustomizeNames() {
     }
 
     toolkit::RestoreScreen(toolkit::BoardImage);
-    toolkit::SetColorRole(kNameRole);
+    toolkit::SetColorRole(toolkit::ColorRole::Board);
     WriteNameOnBoard(2, State.HomeName);
     WriteNameOnBoard(42, State.VisitorName);
 }

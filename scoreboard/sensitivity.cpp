@@ -26,7 +26,7 @@ constexpr uint8_t kMostSensitivity = 10;
 
 void AdjustSensitivity() {
     toolkit::SaveScreen(toolkit::BoardImage);
-    toolkit::SetColorRole(5);
+    toolkit::SetColorRole(toolkit::ColorRole::Dialog);
     toolkit::OpenDialog(1, 3, 1, 40, true, 0, 0);
     toolkit::WriteCentered(10, "SCORING KEY SENSITIVITY");
     toolkit::WriteCentered(16, "Use right/left keys  Return-Exit");

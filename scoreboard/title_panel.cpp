@@ -36,7 +36,7 @@ void ShowTitlePanel(bool Wait, std::string_view Title) {
         console::SetForeground(kPanelForeground);
         console::SetBackground(kPanelBackground);
     } else {
-        toolkit::SetColorRole(0);
+        toolkit::SetColorRole(toolkit::ColorRole::InputField);
     }
     toolkit::CursorOff();
 

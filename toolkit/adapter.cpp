@@ -20,21 +20,30 @@ constexpr std::array<uint8_t, kColorRoles> kMonoAttributes = {
 // codes not listed are taken for a CGA.
 AdapterKind KindOfDisplayCombination(uint8_t code) {
     switch (code) {
-        case 0x00: return 0;
-        case 0x01: return 1;
-        case 0x02: return 2;
-        case 0x04: return 4;
-        case 0x05: return 3;
-        case 0x07: return 5;
-        case 0x08: return 6;
-        case 0x0A: return 8;
-        case 0x0B: return 7;
-        case 0x0C: return 8;
-        default: return 2;
+        case 0x00: return AdapterKind::None;
+        case 0x01: return AdapterKind::Mda;
+        case 0x02: return AdapterKind::Cga;
+        case 0x04: return AdapterKind::EgaColor;
+        case 0x05: return AdapterKind::EgaMono;
+        case 0x07: return AdapterKind::VgaMono;
+        case 0x08: return AdapterKind::VgaColor;
+        case 0x0A: return AdapterKind::McgaColor;
+        case 0x0B: return AdapterKind::McgaMono;
+        case 0x0C: return AdapterKind::McgaColor;
+        default: return AdapterKind::Cga;
     }
 }
 
-bool IsColorKind(AdapterKind kind) { return kind == 2 || kind == 4 || kind == 6 || kind == 8; }
+bool IsColorKind(AdapterKind kind) {
+    return kind == AdapterKind::Cga || kind == AdapterKind::EgaColor || kind == AdapterKind::VgaColor ||
+           kind == AdapterKind::McgaColor;
+}
+
+// The role's place in the tables, or -1 for a value outside them.
+int RoleIndex(ColorRole role) {
+    const int index = static_cast<int>(role);
+    return index >= 0 && index < kColorRoles ? index : -1;
+}
 
 }  // namespace
 
@@ -56,13 +65,13 @@ AdapterKind DetectAdapter() {
     ega.ax = 0x1200;
     ega.bx = 0x0010;
     console::CallBios(kVideoInterrupt, ega);
-    if (ega.bx != 0x0010) return ega.BH() == 0 ? 4 : 3;
+    if (ega.bx != 0x0010) return ega.BH() == 0 ? AdapterKind::EgaColor : AdapterKind::EgaMono;
 
     // Older machines only say which video mode they start in.
     console::Registers equipment;
     console::CallBios(kEquipmentInterrupt, equipment);
     const int initial_mode = (equipment.AL() >> 4) & 0x03;
-    return initial_mode == 0x03 ? 1 : 2;
+    return initial_mode == 0x03 ? AdapterKind::Mda : AdapterKind::Cga;
 }
 
 void InitVideo() {
@@ -84,14 +93,16 @@ void SetColorRole(ColorRole role) {
         return;
     }
     // No screen asks for a role outside the table; the attribute stays as it was.
-    if (role < 0 || role >= kColorRoles) return;
-    console::SetForeground(ColorRoleTable[role].Foreground);
-    console::SetBackground(ColorRoleTable[role].Background);
+    const int index = RoleIndex(role);
+    if (index < 0) return;
+    console::SetForeground(ColorRoleTable[static_cast<size_t>(index)].Foreground);
+    console::SetBackground(ColorRoleTable[static_cast<size_t>(index)].Background);
 }
 
 void MonoAttribute(ColorRole role) {
-    if (role < 0 || role >= kColorRoles) return;
-    console::TextAttribute() = kMonoAttributes[role];
+    const int index = RoleIndex(role);
+    if (index < 0) return;
+    console::TextAttribute() = kMonoAttributes[static_cast<size_t>(index)];
 }
 
 void PickColor(int color_foreground, int mono_foreground) {

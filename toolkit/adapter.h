@@ -6,10 +6,33 @@
 // Display adapter detection, the text mode and the colour roles.
 namespace toolkit {
 
-// 0 none, 1 MDA, 2 CGA (and the fall-back), 3 EGA mono, 4 EGA colour,
-// 5 VGA mono, 6 VGA colour, 7 MCGA mono, 8 MCGA colour.
-using AdapterKind = uint8_t;
-using ColorRole = int;
+// The display adapter and monitor that the BIOS reports.
+enum class AdapterKind : uint8_t {
+    None = 0,       // no display reported
+    Mda = 1,
+    Cga = 2,        // also the fall-back for answers not listed
+    EgaMono = 3,
+    EgaColor = 4,
+    VgaMono = 5,
+    VgaColor = 6,
+    McgaMono = 7,
+    McgaColor = 8,
+};
+
+// The uses of colour; each screen asks for its role, never for colours.
+enum class ColorRole : int {
+    InputField = 0,    // input fields and the names typed into them; the title panel in monochrome
+    RedOnWhite = 1,    // no screen uses it
+    Board = 2,         // the board, the clock's digits, the names on the board, digits not being edited
+    VisitorScore = 3,
+    HomeScore = 4,
+    Dialog = 5,        // the names and sensitivity dialogs
+    GreyOnRed = 6,     // no screen uses it
+    Prompt = 7,        // the prompt line, the board's dividing bars, the clock digit being edited
+    Notice = 8,
+    HelpSheet = 9,
+    PeriodMarker = 10,
+};
 
 struct ColorPair {
     uint8_t Foreground = 0;

@@ -51,7 +51,7 @@ void CursorOn() {
     // Asked afresh each time: the shape belongs to the adapter, and CursorOff
     // has left nothing of the old one to go back to.
     const AdapterKind kind = DetectAdapter();
-    const bool short_cell = kind == 2 || kind == 4;
+    const bool short_cell = kind == AdapterKind::Cga || kind == AdapterKind::EgaColor;
     const uint8_t start_line = short_cell ? 6 : 12;
     const uint8_t end_line = short_cell ? 7 : 13;
     SetCursorShape(console::Registers::Word(start_line, end_line));

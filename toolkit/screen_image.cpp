@@ -127,7 +127,7 @@ void CopyScreenBlock(console::FarPointer source, console::FarPointer destination
 
 void FillBackdrop(uint8_t attribute, uint8_t character) {
     if (attribute == 2) {
-        const ColorPair board = ColorRoleTable[2];
+        const ColorPair board = ColorRoleTable[static_cast<size_t>(ColorRole::Board)];
         attribute = static_cast<uint8_t>(board.Background * 16 + board.Foreground);
     }
     if (!ColorMode) {

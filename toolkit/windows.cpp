@@ -13,8 +13,6 @@ namespace toolkit {
 namespace {
 
 constexpr uint8_t kVideoInterrupt = 0x10;
-constexpr ColorRole kInputFieldRole = 0;
-constexpr ColorRole kNoticeRole = 8;
 
 struct FrameCharacters {
     uint8_t horizontal, vertical, top_left, top_right, bottom_left, bottom_right;
@@ -45,7 +43,7 @@ void ShadeCell(int column, int row) {
 
 void WriteBlankField(int n) {
     const uint8_t saved_attribute = console::TextAttribute();
-    SetColorRole(kInputFieldRole);
+    SetColorRole(ColorRole::InputField);
     console::WriteText(RepeatChar(' ', n));
     console::TextAttribute() = saved_attribute;
 }
@@ -137,7 +135,7 @@ void DrawFrame(int left, int right, int top, int bottom, int style) {
 
 void ShowNotice(std::string_view text) {
     const int half = static_cast<int>(text.size()) / 2;
-    SetColorRole(kNoticeRole);
+    SetColorRole(ColorRole::Notice);
     DrawShadowedWindow(36 - half, 11, 44 + half, 15);
     DrawFrame(37 - half, 43 + half, 11, 15, 1);
     WriteAt(40 - half, 13, text);

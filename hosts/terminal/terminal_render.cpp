@@ -191,7 +191,7 @@ Pen PenFor(uint8_t attribute, console::DisplayKind display, const RenderCapabili
     if (blank) return pen;
     pen.blink = look.blinks;
     pen.underline = look.underline;
-    if (display == console::DisplayKind::kColor) {
+    if (display == console::DisplayKind::Color) {
         pen.foreground = look.foreground;
         pen.background = look.background;
         pen.bold = capabilities.bright_with_bold && look.foreground >= 8;

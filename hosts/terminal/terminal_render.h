@@ -54,7 +54,7 @@ struct Pen {
 struct TerminalPicture {
     bool valid = false;  // false: unknown, the next frame clears and draws everything
     std::array<uint8_t, console::TextScreen::kBytes> cells{};
-    console::DisplayKind display = console::DisplayKind::kColor;
+    console::DisplayKind display = console::DisplayKind::Color;
     int cursor_column = 0;  // the BIOS cursor as drawn, 0-based screen cell
     int cursor_row = 0;
     bool cursor_visible = false;

@@ -12,7 +12,7 @@ TEST(ParseCommandLine, TakesThePlatformOptionsAwayFromTheProgramsWords) {
     const auto& line = *parsed.command_line;
     EXPECT_EQ(line.frontend, app::Frontend::Terminal);
     EXPECT_EQ(line.adapter_name, "mda");
-    EXPECT_EQ(line.adapter.display, console::DisplayKind::kMonochrome);
+    EXPECT_EQ(line.adapter.display, console::DisplayKind::Monochrome);
     EXPECT_TRUE(line.mute);
     EXPECT_EQ(line.program_arguments, (std::vector<std::string>{"M", "--x", "y"}));
 }

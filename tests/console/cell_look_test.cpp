@@ -16,7 +16,7 @@ using console::LookOfAttribute;
 TEST(LookOfAttribute, ColourShowsTheForegroundBackgroundAndBlinkBitsOfEveryAttribute) {
     for (int attribute = 0; attribute < 256; ++attribute) {
         SCOPED_TRACE(testing::Message() << std::hex << attribute << "h");
-        const CellLook look = LookOfAttribute(static_cast<uint8_t>(attribute), DisplayKind::kColor);
+        const CellLook look = LookOfAttribute(static_cast<uint8_t>(attribute), DisplayKind::Color);
         EXPECT_EQ(look.foreground, attribute & 0x0F);
         EXPECT_EQ(look.background, (attribute >> 4) & 0x07);
         EXPECT_EQ(look.blinks, attribute >= 0x80);
@@ -38,7 +38,7 @@ TEST(LookOfAttribute, MonochromeShowsEveryAttributeAsAnMdaDoes) {
     for (int attribute = 0; attribute < 256; ++attribute) {
         SCOPED_TRACE(testing::Message() << std::hex << attribute << "h");
         const char expected = table[attribute >> 4][static_cast<size_t>(attribute & 15)];
-        const CellLook look = LookOfAttribute(static_cast<uint8_t>(attribute), DisplayKind::kMonochrome);
+        const CellLook look = LookOfAttribute(static_cast<uint8_t>(attribute), DisplayKind::Monochrome);
         CellLook want;
         switch (expected) {
         case '.': want = {.foreground = 0, .background = 0, .visible = false}; break;
@@ -57,7 +57,7 @@ TEST(LookOfAttribute, ColoursAreTheCgaPalette) {
     const uint32_t rgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
                               0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
     for (int color = 0; color < 16; ++color) EXPECT_EQ(console::PcColorRgb(color), rgb[color]) << color;
-    const CellLook look = LookOfAttribute(0x1E, DisplayKind::kColor);
+    const CellLook look = LookOfAttribute(0x1E, DisplayKind::Color);
     EXPECT_EQ(look.ForegroundRgb(), 0xFFFF55u);
     EXPECT_EQ(look.BackgroundRgb(), 0x0000AAu);
 }

@@ -24,7 +24,7 @@ struct Screen {
         }
         view.cells = cells.data();
         view.cursor_visible = false;
-        view.display = monochrome ? console::DisplayKind::kMonochrome : console::DisplayKind::kColor;
+        view.display = monochrome ? console::DisplayKind::Monochrome : console::DisplayKind::Color;
     }
     Screen(const Screen& other) : cells(other.cells), view(other.view) { view.cells = cells.data(); }
 

@@ -8,6 +8,8 @@
 namespace {
 
 using console::AdapterConfig;
+using toolkit::AdapterKind;
+using toolkit::ColorRole;
 using toolkit_test::TestPc;
 
 AdapterConfig WithDisplayCombination(uint8_t code) {
@@ -34,8 +36,11 @@ struct CombinationCase {
 // The kind numbers do not follow the BIOS codes; every listed code and a few
 // unlisted ones, which are taken for a CGA.
 constexpr CombinationCase kCombinationCases[] = {
-    {0x00, 0}, {0x01, 1}, {0x02, 2}, {0x03, 2}, {0x04, 4}, {0x05, 3}, {0x06, 2}, {0x07, 5},
-    {0x08, 6}, {0x09, 2}, {0x0A, 8}, {0x0B, 7}, {0x0C, 8}, {0x0D, 2}, {0xFF, 2},
+    {0x00, AdapterKind::None},     {0x01, AdapterKind::Mda},       {0x02, AdapterKind::Cga},
+    {0x03, AdapterKind::Cga},      {0x04, AdapterKind::EgaColor},  {0x05, AdapterKind::EgaMono},
+    {0x06, AdapterKind::Cga},      {0x07, AdapterKind::VgaMono},   {0x08, AdapterKind::VgaColor},
+    {0x09, AdapterKind::Cga},      {0x0A, AdapterKind::McgaColor}, {0x0B, AdapterKind::McgaMono},
+    {0x0C, AdapterKind::McgaColor}, {0x0D, AdapterKind::Cga},      {0xFF, AdapterKind::Cga},
 };
 
 TEST(DetectAdapter, FollowsTheDisplayCombinationCode) {
@@ -54,7 +59,8 @@ TEST(DetectAdapter, WithoutDisplayCombinationAsksTheEgaBios) {
         uint8_t monitor;
         toolkit::AdapterKind kind;
     };
-    for (const Case c : {Case{0, 4}, Case{1, 3}, Case{2, 3}}) {
+    for (const Case c :
+         {Case{0, AdapterKind::EgaColor}, Case{1, AdapterKind::EgaMono}, Case{2, AdapterKind::EgaMono}}) {
         AdapterConfig config = WithEquipmentOnly(3);
         config.ega_information = true;
         config.ega_monitor = c.monitor;
@@ -69,7 +75,8 @@ TEST(DetectAdapter, WithNeitherServiceReadsTheEquipmentBits) {
         toolkit::AdapterKind kind;
     };
     // Only 11b (80x25 monochrome) means monochrome; 00b is taken for colour.
-    for (const Case c : {Case{0, 2}, Case{1, 2}, Case{2, 2}, Case{3, 1}}) {
+    for (const Case c : {Case{0, AdapterKind::Cga}, Case{1, AdapterKind::Cga}, Case{2, AdapterKind::Cga},
+                         Case{3, AdapterKind::Mda}}) {
         TestPc pc(WithEquipmentOnly(c.initial_mode));
         EXPECT_EQ(toolkit::DetectAdapter(), c.kind) << "equipment video bits " << int{c.initial_mode};
     }
@@ -111,8 +118,10 @@ struct RoleCase {
 };
 
 constexpr RoleCase kRoleCases[] = {
-    {0, 0x70, 0x70}, {1, 0x74, 0x70}, {2, 0x0F, 0x0F}, {3, 0x0C, 0x0F}, {4, 0x0A, 0x07}, {5, 0x17, 0x07},
-    {6, 0x47, 0x70}, {7, 0x07, 0x07}, {8, 0x20, 0x70}, {9, 0x4F, 0x70}, {10, 0x0E, 0x07},
+    {ColorRole::InputField, 0x70, 0x70}, {ColorRole::RedOnWhite, 0x74, 0x70}, {ColorRole::Board, 0x0F, 0x0F},
+    {ColorRole::VisitorScore, 0x0C, 0x0F}, {ColorRole::HomeScore, 0x0A, 0x07}, {ColorRole::Dialog, 0x17, 0x07},
+    {ColorRole::GreyOnRed, 0x47, 0x70}, {ColorRole::Prompt, 0x07, 0x07}, {ColorRole::Notice, 0x20, 0x70},
+    {ColorRole::HelpSheet, 0x4F, 0x70}, {ColorRole::PeriodMarker, 0x0E, 0x07},
 };
 
 TEST(SetColorRole, RendersEveryRoleInColourAndMonochrome) {
@@ -123,12 +132,12 @@ TEST(SetColorRole, RendersEveryRoleInColourAndMonochrome) {
         toolkit_test::UseStandardRoles(true);
         console::TextAttribute() = 0xFF;
         toolkit::SetColorRole(c.role);
-        EXPECT_EQ(console::TextAttribute(), c.color_attribute) << "colour role " << c.role;
+        EXPECT_EQ(console::TextAttribute(), c.color_attribute) << "colour role " << static_cast<int>(c.role);
 
         toolkit_test::UseStandardRoles(false);
         console::TextAttribute() = 0xFF;
         toolkit::SetColorRole(c.role);
-        EXPECT_EQ(console::TextAttribute(), c.mono_attribute) << "monochrome role " << c.role;
+        EXPECT_EQ(console::TextAttribute(), c.mono_attribute) << "monochrome role " << static_cast<int>(c.role);
     }
 }
 
@@ -136,10 +145,10 @@ TEST(SetColorRole, RoleOutsideTheTableLeavesTheAttribute) {
     TestPc pc;
     for (bool color_mode : {true, false}) {
         toolkit_test::UseStandardRoles(color_mode);
-        for (toolkit::ColorRole role : {-1, 11, 255}) {
+        for (ColorRole role : {ColorRole{-1}, ColorRole{11}, ColorRole{255}}) {
             console::TextAttribute() = 0x5A;
             toolkit::SetColorRole(role);
-            EXPECT_EQ(console::TextAttribute(), 0x5A) << "role " << role << " colour " << color_mode;
+            EXPECT_EQ(console::TextAttribute(), 0x5A) << "role " << static_cast<int>(role) << " colour " << color_mode;
         }
     }
 }
@@ -150,9 +159,9 @@ TEST(SetColorRole, MonochromeArgumentOnAColourAdapterKeepsTheColourScreen) {
     toolkit::InitVideo();
     toolkit::ColorMode = false;  // as the "M" argument does
     EXPECT_EQ(toolkit::VideoSegment, console::kColorSegment);
-    toolkit::SetColorRole(3);
+    toolkit::SetColorRole(ColorRole::VisitorScore);
     EXPECT_EQ(console::TextAttribute(), 0x0F);
-    toolkit::SetColorRole(8);
+    toolkit::SetColorRole(ColorRole::Notice);
     EXPECT_EQ(console::TextAttribute(), 0x70);
 }
 

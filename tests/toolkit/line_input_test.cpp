@@ -78,7 +78,7 @@ TEST(ReadLine, FollowsTheKeys) {
             console::TextAttribute() = 0x17;  // the dialog
             console::MoveCursor(kFieldColumn, kFieldRow);
             toolkit::WriteBlankField(13);
-            toolkit::SetColorRole(0);
+            toolkit::SetColorRole(toolkit::ColorRole::InputField);
             console::MoveCursor(kFieldColumn, kFieldRow);
 
             toolkit::KeyPoll key;

@@ -96,7 +96,7 @@ TEST(DrawShadowedWindow, ShadowsEveryExampleInColourAndMonochrome) {
             toolkit_test::UseStandardRoles(color_mode);
             FillScreen('Z', c.covered);
             const Snapshot before = Take(pc);
-            toolkit::SetColorRole(5);
+            toolkit::SetColorRole(toolkit::ColorRole::Dialog);
             const uint8_t window_attribute = console::TextAttribute();
             const uint8_t shadow = color_mode ? c.color_shadow : c.mono_shadow;
             const std::string what = std::string(color_mode ? "colour" : "monochrome") + " over " +
@@ -239,7 +239,7 @@ TEST(OpenDialog, DrawsTheFourDialogsOfTheProgram) {
         toolkit_test::UseStandardRoles(true);
         FillScreen('x', 0x0F);
         const Snapshot before = Take(pc);
-        toolkit::SetColorRole(9);
+        toolkit::SetColorRole(toolkit::ColorRole::HelpSheet);
         toolkit::OpenDialog(d.title_rows, d.body_rows, d.footer_rows, d.width, true, 0, 0);
         ExpectScreen(pc, before, [&](int column, int row, Cell old) {
             if (d.box.Contains(column, row)) return DialogCell(d, column, row, 0x4F);

@@ -85,7 +85,7 @@ std::vector<std::string> DifferingCells(const Screenshot& shot, Picture picture,
             uint8_t ch = cells.Char(column, row);
             uint8_t attr = cells.Attr(column, row);
             const console::CellLook look = console::LookOfAttribute(
-                attr, picture.monochrome ? console::DisplayKind::kMonochrome : console::DisplayKind::kColor);
+                attr, picture.monochrome ? console::DisplayKind::Monochrome : console::DisplayKind::Color);
             const uint32_t fg = look.ForegroundRgb(), bg = look.BackgroundRgb();
             // An MDA underlines on its 13th of 14 lines.
             const int underline_row = look.underline ? cell_height * 12 / 14 : -1;
