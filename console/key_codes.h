@@ -14,6 +14,34 @@ struct Keystroke {
     friend bool operator==(const Keystroke&, const Keystroke&) = default;
 };
 
+// The codes the program reads, as the BIOS gives them. Where a key is read
+// with ReadKeyChar an extended key comes as 0 and then its scan code, so
+// there characters and scan codes share one code space: ';' acts as F1, and
+// 'H', 'K', 'M' and 'P' as the arrows.
+namespace key_code {
+
+// Character codes.
+inline constexpr uint8_t kCtrlC = 3;
+inline constexpr uint8_t kBackspace = 8;  // also Ctrl-H
+inline constexpr uint8_t kEnter = 13;     // also Ctrl-M
+inline constexpr uint8_t kCtrlQ = 17;
+inline constexpr uint8_t kCtrlR = 18;
+inline constexpr uint8_t kCtrlV = 22;
+inline constexpr uint8_t kEsc = 27;
+
+// Scan codes of extended keys.
+inline constexpr uint8_t kF1Scan = 59;
+inline constexpr uint8_t kF2Scan = 60;
+inline constexpr uint8_t kF3Scan = 61;
+inline constexpr uint8_t kF4Scan = 62;
+inline constexpr uint8_t kF5Scan = 63;
+inline constexpr uint8_t kUpScan = 72;
+inline constexpr uint8_t kLeftScan = 75;
+inline constexpr uint8_t kRightScan = 77;
+inline constexpr uint8_t kDownScan = 80;
+
+}  // namespace key_code
+
 // The modifier a key was pressed with, as far as it changes the BIOS code.
 enum class KeyModifier { None, Shift, Ctrl, Alt };
 

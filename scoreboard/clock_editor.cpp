@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "scoreboard/board.h"
 #include "scoreboard/scoreboard_state.h"
 #include "toolkit/adapter.h"
@@ -13,16 +14,6 @@
 namespace scoreboard {
 
 namespace {
-
-// Codes as the editor reads them: a function or cursor key arrives as its
-// scan code, so the characters with the same codes (";", "H", "K", "M", "P")
-// act like those keys.
-constexpr uint8_t kF1Code = 59;
-constexpr uint8_t kUpCode = 72;
-constexpr uint8_t kLeftCode = 75;
-constexpr uint8_t kRightCode = 77;
-constexpr uint8_t kDownCode = 80;
-constexpr uint8_t kEscCode = 27;
 
 constexpr int kTensOfSeconds = 3;
 constexpr int kTensOfMinutes = 1;
@@ -67,28 +58,28 @@ void EditClock() {
 
         int16_t& digit = State.ClockDigit[selection];
         switch (code) {
-            case kF1Code:
+            case console::key_code::kF1Scan:
                 ShowClockEditHelp();
                 break;
-            case kLeftCode:
+            case console::key_code::kLeftScan:
                 if (selection != kTensOfMinutes) {
                     MoveSelection(selection, -1);
                 }
                 break;
-            case kRightCode:
+            case console::key_code::kRightScan:
                 if (selection != kSeconds) {
                     MoveSelection(selection, +1);
                 }
                 break;
-            case kUpCode:
+            case console::key_code::kUpScan:
                 digit = digit == LargestValue(selection) ? int16_t{0} : static_cast<int16_t>(digit + 1);
                 DrawClockDigit(kClockPosition[selection], toolkit::ColorRole::Prompt, digit);
                 break;
-            case kDownCode:
+            case console::key_code::kDownScan:
                 digit = digit == 0 ? LargestValue(selection) : static_cast<int16_t>(digit - 1);
                 DrawClockDigit(kClockPosition[selection], toolkit::ColorRole::Prompt, digit);
                 break;
-            case kEscCode:
+            case console::key_code::kEsc:
                 done = true;
                 DrawClockDigit(kClockPosition[selection], toolkit::ColorRole::Board, digit);
                 // The board shows a tens-of-minutes 0 as a blank.
@@ -120,7 +111,7 @@ void ShowClockEditHelp() {
 
     // EditClock comes here with F1's code in Key.Ch, so at least one key is
     // read; both codes of an extended key are read and dropped.
-    while (State.Key.Ch != kEscCode) {
+    while (State.Key.Ch != console::key_code::kEsc) {
         State.Key.Ch = console::ReadKeyChar();
     }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "scoreboard/scoreboard_state.h"
 #include "toolkit/adapter.h"
 #include "toolkit/line_input.h"
@@ -16,9 +17,6 @@
 namespace scoreboard {
 
 namespace {
-
-constexpr uint8_t kEscCode = 27;
-
 
 // Each help line is a label blank-filled to 11 places, ": ", and a
 // description blank-filled so that the line has 46 characters.
@@ -93,7 +91,7 @@ void WriteNameOnBoard(int column, const std::string& name) {
 void ReadName(std::string& name) {
     const std::string before = name;
     toolkit::ReadLine(State.Key, name, State.Key.Ch, kNameLength);
-    if (State.Key.Ch == kEscCode || name.empty()) {
+    if (State.Key.Ch == console::key_code::kEsc || name.empty()) {
         name = before;
     } else if (name.find_first_not_of(' ') == std::string::npos) {
         name.clear();
@@ -117,7 +115,7 @@ void ShowHelpSheet() {
     // The main loop comes here with F1's scan code in Key.Ch, so at least
     // one key is read; every key but Esc, both codes of a function key
     // included, is dropped.
-    while (State.Key.Ch != kEscCode) {
+    while (State.Key.Ch != console::key_code::kEsc) {
         State.Key.Ch = console::ReadKeyChar();
     }
 
@@ -140,7 +138,7 @@ void CustomizeNames() {
     console::MoveCursor(39, 11);
     ReadName(State.HomeName);
     // Esc in the home field quits the dialog: the visitors' field is not edited.
-    if (State.Key.Ch != kEscCode) {
+    if (State.Key.Ch != console::key_code::kEsc) {
         console::MoveCursor(39, 13);
         ReadName(State.VisitorName);
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "scoreboard/board.h"
 #include "scoreboard/buzzer.h"
 #include "scoreboard/clock_editor.h"
@@ -20,21 +21,6 @@
 namespace scoreboard {
 
 namespace {
-
-// Scan codes of the main loop's function keys.
-constexpr uint8_t kF1 = 59;
-constexpr uint8_t kF2 = 60;
-constexpr uint8_t kF3 = 61;
-constexpr uint8_t kF4 = 62;
-constexpr uint8_t kF5 = 63;
-
-// Character codes of its other keys.
-constexpr uint8_t kCtrlC = 3;
-constexpr uint8_t kCtrlH = 8;  // also Backspace
-constexpr uint8_t kEnter = 13;  // also Ctrl-M
-constexpr uint8_t kCtrlQ = 17;
-constexpr uint8_t kCtrlR = 18;
-constexpr uint8_t kCtrlV = 22;
 
 // Each switch shows its notice over the board for half a second and puts the
 // board back byte for byte; keys typed meanwhile wait for the passes that follow.
@@ -66,11 +52,11 @@ void ToggleBuzzer() {
 
 void ActOnExtendedKey(uint8_t scan_code) {
     switch (scan_code) {
-        case kF1: ShowHelpSheet(); break;
-        case kF2: EditClock(); break;
-        case kF3: CustomizeNames(); break;
-        case kF4: ToggleCountDirection(); break;
-        case kF5: AdjustSensitivity(); break;
+        case console::key_code::kF1Scan: ShowHelpSheet(); break;
+        case console::key_code::kF2Scan: EditClock(); break;
+        case console::key_code::kF3Scan: CustomizeNames(); break;
+        case console::key_code::kF4Scan: ToggleCountDirection(); break;
+        case console::key_code::kF5Scan: AdjustSensitivity(); break;
         default: break;  // Alt keys, F6 to F12, the cursor keys: nothing
     }
 }
@@ -80,19 +66,19 @@ void ActOnCharacterKey(uint8_t command) {
         case 'B': SoundBuzzer(); break;
         case 'P': NextPeriod(); break;
         case 'S': ToggleBuzzer(); break;
-        case kCtrlR: DrawBoard(); break;
-        case kCtrlQ: State.QuitRequested = true; break;
-        case kCtrlC: ResetClock(); break;
-        case kCtrlH:
+        case console::key_code::kCtrlR: DrawBoard(); break;
+        case console::key_code::kCtrlQ: State.QuitRequested = true; break;
+        case console::key_code::kCtrlC: ResetClock(); break;
+        case console::key_code::kBackspace:  // and Ctrl-H
             State.HomeScore = -1;
             ChangeScore(kHomeUnits, State.HomeScore, true);
             break;
-        case kCtrlV:
+        case console::key_code::kCtrlV:
             State.VisitorScore = -1;
             ChangeScore(kVisitorUnits, State.VisitorScore, true);
             break;
         case '+':
-        case kEnter: RunClock(); break;
+        case console::key_code::kEnter: RunClock(); break;
         default: break;  // no sound, no message
     }
 }

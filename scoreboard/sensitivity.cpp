@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "scoreboard/scoreboard_state.h"
 #include "toolkit/adapter.h"
 #include "toolkit/screen_image.h"
@@ -14,11 +15,6 @@ namespace scoreboard {
 namespace {
 
 constexpr uint8_t kBarBlock = 178;  // dark shade
-constexpr uint8_t kEnterCode = 13;
-// The dialog reads keys with ReadKeyChar, so the arrows arrive as their scan
-// codes, and the capital letters with the same codes (M and K) act alike.
-constexpr uint8_t kRightCode = 77;
-constexpr uint8_t kLeftCode = 75;
 constexpr uint8_t kLeastSensitivity = 1;
 constexpr uint8_t kMostSensitivity = 10;
 
@@ -42,13 +38,13 @@ void AdjustSensitivity() {
 
     // The main loop enters with F5's scan code in Key.Ch, never Enter, so at
     // least one key is read.
-    while (State.Key.Ch != kEnterCode) {
+    while (State.Key.Ch != console::key_code::kEnter) {
         State.Key.Ch = console::ReadKeyChar();
-        if (State.Key.Ch == kRightCode && State.Sensitivity != kMostSensitivity) {
+        if (State.Key.Ch == console::key_code::kRightScan && State.Sensitivity != kMostSensitivity) {
             ++State.Sensitivity;
             console::WriteChar(kBarBlock);
         }
-        if (State.Key.Ch == kLeftCode && State.Sensitivity != kLeastSensitivity) {
+        if (State.Key.Ch == console::key_code::kLeftScan && State.Sensitivity != kLeastSensitivity) {
             --State.Sensitivity;
             toolkit::WriteAt(console::CursorColumn() - 1, console::CursorRow(), " ");
             toolkit::CursorLeft(1);

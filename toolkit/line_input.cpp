@@ -1,16 +1,12 @@
 #include "toolkit/line_input.h"
 
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "toolkit/text_placement.h"
 
 namespace toolkit {
 
 namespace {
-
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kF1ScanCode = 59;
-constexpr uint8_t kBackspace = 8;
 
 bool IsAcceptedCharacter(uint8_t code) { return code >= 32 && code <= 96; }
 
@@ -27,7 +23,8 @@ void ReadLine(KeyPoll& key, std::string& Text, uint8_t& EndKey, int MaxLength) {
     EndKey = ' ';
 
     // A field with no room at all takes no key.
-    while (EndKey != kEsc && EndKey != kEnter && EndKey != kF1ScanCode && MaxLength >= 1) {
+    while (EndKey != console::key_code::kEsc && EndKey != console::key_code::kEnter &&
+           EndKey != console::key_code::kF1Scan && MaxLength >= 1) {
         while (!PollKey(key)) {
         }
         EndKey = key.Extended ? key.ScanCode : console::UpperCaseChar(key.Ch);
@@ -46,7 +43,7 @@ void ReadLine(KeyPoll& key, std::string& Text, uint8_t& EndKey, int MaxLength) {
 
         // Backspace blanks the cell and the character but never shortens
         // Text: its length is the furthest place that typing reached.
-        if (EndKey == kBackspace && position != 1) {
+        if (EndKey == console::key_code::kBackspace && position != 1) {
             WriteAt(console::CursorColumn() - 1, console::CursorRow(), " ");
             console::MoveCursor(console::CursorColumn() - 1, console::CursorRow());
             --position;
