@@ -177,6 +177,7 @@ void ToneOff() { ThePc().ToneOff(); }
 bool KeyWaiting() {
     CheckCtrlBreak();
     if (Crt().scan_code_pending) {
+        ThePc().NoteKeyboardCheck();
         ThePc().PollPoint();
         return true;
     }

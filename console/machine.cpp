@@ -36,7 +36,7 @@ MachineScope::~MachineScope() { current_machine = previous_; }
 void CallBios(uint8_t interrupt, Registers& registers) { ThePc().CallBios(interrupt, registers); }
 
 Machine::Machine(Host& host, Options options)
-    : host_(host), options_(std::move(options)), clock_(options_.start_of_day) {
+    : host_(host), options_(std::move(options)), clock_(options_.start_of_day), seen_tick_(CurrentTick()) {
     // The screen as DOS leaves it: blanks in light grey on black, the cursor
     // at the top left with the adapter's default shape.
     for (auto* memory : {&mono_memory_, &color_memory_}) {
@@ -128,6 +128,7 @@ void Machine::KeyboardBios(Registers& registers) {
     case 0x10: ReadKeyBlocking(registers); break;
     case 0x01:
     case 0x11: {
+        NoteKeyboardCheck();
         PollPoint();
         CheckCtrlBreak();
         auto key = keyboard_.Peek();
@@ -258,8 +259,22 @@ void Machine::NoteOutput() { ++changes_; }
 
 DosClock::TimeOfDay Machine::TimeOfDay() {
     PollPoint();
-    return clock_.AtTick(CurrentTick());
+    HandTick();
+    return clock_.AtTick(seen_tick_);
 }
+
+void Machine::HandTick() {
+    if (seen_tick_ < CurrentTick() && !moved_since_pass_read_) {
+        ++seen_tick_;
+        moved_since_pass_read_ = true;
+    }
+    if (keyboard_checked_) {
+        keyboard_checked_ = false;
+        moved_since_pass_read_ = false;
+    }
+}
+
+void Machine::NoteKeyboardCheck() { keyboard_checked_ = true; }
 
 // --- speaker ---
 
@@ -289,7 +304,9 @@ void Machine::PollPoint() {
     host_.PumpInput(keyboard_);
     uint64_t tick = CurrentTick();
     uint64_t changes = ChangeCount();
-    if (tick == last_poll_tick_ && changes == last_poll_changes_) {
+    // A program catching up with the wall sees a new tick each pass, so it
+    // is not idle until it has caught up.
+    if (tick == last_poll_tick_ && seen_tick_ == last_poll_seen_tick_ && changes == last_poll_changes_) {
         if (++quiet_polls_ >= kQuietPollsBeforeIdle) {
             quiet_polls_ = 0;
             WaitInHost(DosClock::TickStart(tick + 1));
@@ -300,13 +317,23 @@ void Machine::PollPoint() {
         quiet_polls_ = 0;
     }
     last_poll_tick_ = tick;
+    last_poll_seen_tick_ = seen_tick_;
     last_poll_changes_ = changes;
 }
 
 void Machine::WaitInHost(std::chrono::nanoseconds deadline) {
     PresentIfChanged();
     calls_since_wait_ = 0;
+    const auto asleep_at = host_.Now();
     host_.WaitForInput(deadline);
+    // The wait up to its deadline was the program's to give away; the ticks
+    // of a wake-up later than that are ticks it was held up, to be handed to
+    // it one at a time.
+    const auto awake_at = host_.Now();
+    const auto given_until = std::max(asleep_at, std::min(awake_at, deadline));
+    const uint64_t given = DosClock::TickAt(given_until) - DosClock::TickAt(asleep_at);
+    seen_tick_ += given;
+    if (given != 0) moved_since_pass_read_ = true;
     host_.PumpInput(keyboard_);
 }
 

@@ -113,7 +113,15 @@ public:
 
     // --- time ---
     std::chrono::nanoseconds Now() { return host_.Now(); }
+    // The tick of the host's clock: the wall.
     uint64_t CurrentTick() { return DosClock::TickAt(host_.Now()); }
+    // The tick the program sees. It is the wall's, except after the program
+    // was held up (its process stopped or starved, or woken late from a
+    // wait): then the ticks it missed are handed to it one at a time, one a
+    // pass of its polling loop, so it sees every change of the tenth and
+    // the second and catches up within as many passes as ticks were missed.
+    // Time that the program gave away in a wait is not handed back.
+    uint64_t ProgramTick() const { return seen_tick_; }
     DosClock::TimeOfDay TimeOfDay();  // INT 21h AH=2Ch
 
     // --- speaker ---
@@ -129,6 +137,11 @@ public:
     void WaitInHost(std::chrono::nanoseconds deadline);
     // Counts one console call against the runaway limit.
     void CountCall();
+    // The program looked at the keyboard. Each of its polling loops does so
+    // once a pass, and its first time read after that is the pass's own:
+    // from one such read to the next the program's tick moves on at most
+    // once, unless a wait gave it more.
+    void NoteKeyboardCheck();
 
     ConsoleState& Crt() { return crt_; }
     const AdapterConfig& Adapter() const { return options_.adapter; }
@@ -139,6 +152,9 @@ private:
     void ReadKeyBlocking(Registers& registers);
     uint64_t ChangeCount() const { return changes_ + keyboard_.Changes(); }
     bool MonochromeDisplay() const { return options_.adapter.display == DisplayKind::Monochrome; }
+    // At a time read: moves the program's tick on by one towards the wall's
+    // if it has not moved since the last pass's read.
+    void HandTick();
 
     Host& host_;
     Options options_;
@@ -166,6 +182,12 @@ private:
     uint64_t last_poll_changes_ = ~0ull;
     int quiet_polls_ = 0;
     uint64_t calls_since_wait_ = 0;
+
+    // See ProgramTick() and NoteKeyboardCheck().
+    uint64_t seen_tick_ = 0;
+    uint64_t last_poll_seen_tick_ = ~0ull;
+    bool keyboard_checked_ = false;  // since the last time read
+    bool moved_since_pass_read_ = false;
 };
 
 // Thrown when the program runs more console calls than the runaway limit

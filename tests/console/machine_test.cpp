@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "console/console.h"
 #include "console/dos_clock.h"
@@ -54,12 +55,57 @@ TEST(Machine, GetClockReadsTheStartTimePlusWholeTicks) {
     options.start_of_day = std::chrono::hours(9) + std::chrono::minutes(30);
     PcFixture fixture(options);
     uint16_t hour = 0, minute = 0, second = 0, hundredths = 0;
-    fixture.host.now = std::chrono::milliseconds(1000);
+    WaitMs(1000);
     GetClock(hour, minute, second, hundredths);
     EXPECT_EQ(hour, 9);
     EXPECT_EQ(minute, 30);
     EXPECT_EQ(second, 0);
     EXPECT_EQ(hundredths, 98);  // 18 ticks of 54.9 ms
+}
+
+// The program's polling loop, as the main loop, the running clock and the
+// buzzer make it: a look at the keyboard, then a time read, once a pass.
+uint32_t PollOnce() {
+    KeyWaiting();
+    uint16_t hour = 0, minute = 0, second = 0, hundredths = 0;
+    GetClock(hour, minute, second, hundredths);
+    return ((hour * 60u + minute) * 60u + second) * 100u + hundredths;
+}
+
+// Held up (the process stopped) during a wait, the program is handed the
+// ticks it missed one a pass: no change of the tenth goes unseen, it waits
+// nowhere until it has caught up, and then reads the wall again.
+TEST(Machine, HandsTheTicksMissedInAStallOneAPass) {
+    using namespace std::chrono_literals;
+    PcFixture fixture;
+    int waits = 0;
+    fixture.host.on_wait = [&] {
+        if (++waits == 20) fixture.host.now += 2s;  // woken two seconds late
+    };
+    std::vector<uint32_t> seen;
+    while (fixture.host.now < 4s) seen.push_back(PollOnce());
+
+    for (size_t i = 1; i < seen.size(); ++i) {
+        const uint32_t step = seen[i] - seen[i - 1];
+        EXPECT_TRUE(step == 0 || step == 5 || step == 6) << "pass " << i << ": a step of " << step;
+        EXPECT_LE(seen[i] / 10 - seen[i - 1] / 10, 1u) << "pass " << i << ": a tenth went unseen";
+    }
+    const uint64_t missed = DosClock::TickAt(2s);  // 36 ticks
+    EXPECT_EQ(seen.back() - seen.front(), DosClock().HundredthsAtTick(DosClock::TickAt(fixture.host.now)) -
+                                              DosClock().HundredthsAtTick(0));
+    // Caught up pass by pass with no wait in between: the waits are one a
+    // tick of the wall that the program did not miss.
+    EXPECT_LE(static_cast<uint64_t>(fixture.host.waits), DosClock::TickAt(4s) - missed + 2);
+}
+
+// Time the program gives away in a wait (a notice's half second, a key
+// awaited) is not handed back: the next read is the wall's.
+TEST(Machine, TimeGivenAwayInAWaitIsNotHandedBack) {
+    using namespace std::chrono_literals;
+    PcFixture fixture;
+    PollOnce();
+    WaitMs(500);
+    EXPECT_EQ(PollOnce() - 12 * 360000u, DosClock().HundredthsAtTick(DosClock::TickAt(500ms)) - 12 * 360000u);
 }
 
 struct AdapterAnswerCase {

@@ -82,4 +82,23 @@ TEST(SoundBuzzer, SwitchedOffItIsSilentAndReadsNoTime) {
     EXPECT_EQ(pc.host.now, 0ns);
 }
 
+// Held up across its end second (here from 19.5 s to 21.5 s, so that the
+// clock's second 20 passes unseen by the wall), the buzzer still reads every
+// second as the PC hands it the ticks it missed, and stops at its end second
+// soon after it runs again, not a minute later when that second comes round.
+TEST(SoundBuzzer, StopsAtItsEndSecondAfterAStallAcrossIt) {
+    scoreboard_test::BoardPc pc;
+    bool stalled = false;
+    pc.host.on_wait = [&] {
+        if (!stalled && pc.host.now >= 19500ms) {
+            stalled = true;
+            pc.host.now += 2s;
+        }
+    };
+    scoreboard::SoundBuzzer();
+    EXPECT_TRUE(stalled);
+    EXPECT_EQ(scoreboard::State.Second, 20);
+    EXPECT_LT(pc.host.now, 22s);
+}
+
 }  // namespace
