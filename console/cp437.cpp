@@ -55,6 +55,51 @@ bool UnicodeToCp437(char32_t character, uint8_t& code) {
     return false;
 }
 
+namespace {
+
+// The length of a UTF-8 sequence from its lead byte, 0 for a byte that
+// cannot start one.
+int Utf8Length(uint8_t lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+bool Utf8SecondByteValid(uint8_t lead, uint8_t second) {
+    if ((second & 0xC0) != 0x80) return false;
+    if (lead == 0xE0) return second >= 0xA0;  // overlong
+    if (lead == 0xED) return second < 0xA0;   // surrogates
+    if (lead == 0xF0) return second >= 0x90;  // overlong
+    if (lead == 0xF4) return second < 0x90;   // beyond U+10FFFF
+    return true;
+}
+
+}  // namespace
+
+Utf8Char DecodeUtf8(std::string_view bytes) {
+    Utf8Char decoded;
+    if (bytes.empty()) return decoded;
+    const auto byte = [&bytes](size_t i) { return static_cast<uint8_t>(bytes[i]); };
+    const uint8_t lead = byte(0);
+    const int length = Utf8Length(lead);
+    const Utf8Char skip{0, 1, false};
+    if (length == 0) return skip;
+    if (length > 1 && bytes.size() >= 2 && !Utf8SecondByteValid(lead, byte(1))) return skip;
+    for (size_t i = 2; i < static_cast<size_t>(length) && i < bytes.size(); ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return skip;
+    }
+    if (bytes.size() < static_cast<size_t>(length)) return decoded;
+    decoded.character = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t i = 1; i < static_cast<size_t>(length); ++i) {
+        decoded.character = decoded.character << 6 | (byte(i) & 0x3F);
+    }
+    decoded.length = static_cast<size_t>(length);
+    decoded.valid = true;
+    return decoded;
+}
+
 void AppendUtf8(std::string& out, uint8_t code) {
     char32_t c = Cp437ToUnicode(code);
     if (c < 0x80) {

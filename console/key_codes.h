@@ -69,7 +69,8 @@ std::optional<Keystroke> FunctionKey(int number, KeyModifier modifier);
 // Enter, Esc, the cursor and editing keys, alone or with one modifier.
 Keystroke EditingKey(NamedKey key, KeyModifier modifier);
 
-// The BIOS's Ctrl-Break keystroke (0, 0); the host also raises the break flag.
+// The BIOS's Ctrl-Break keystroke (0, 0), which Keyboard::PressCtrlBreak puts
+// in the buffer.
 constexpr Keystroke kCtrlBreakKeystroke{0, 0};
 
 // The bench's key names: a printable ASCII character, Space, Enter, Esc,

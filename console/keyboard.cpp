@@ -40,7 +40,8 @@ void Keyboard::SetShiftBits(uint8_t bits, bool on) {
                      : static_cast<uint8_t>(shift_flags_ & ~bits));
 }
 
-void Keyboard::RaiseCtrlBreak() {
+void Keyboard::PressCtrlBreak() {
+    Push(kCtrlBreakKeystroke);
     ctrl_break_ = true;
     ++changes_;
 }

@@ -42,9 +42,10 @@ public:
     void SetShiftFlags(uint8_t flags);
     void SetShiftBits(uint8_t bits, bool on);
 
-    // Raised by the host when the user presses Ctrl-Break (or closes the
-    // window); the console acts on it at its next key read or console write.
-    void RaiseCtrlBreak();
+    // The user pressed Ctrl-Break (or closed the window): as the BIOS does,
+    // puts its keystroke (0, 0) in the buffer and raises the break flag,
+    // which the console acts on at its next key read or console write.
+    void PressCtrlBreak();
     bool CtrlBreakRaised() const { return ctrl_break_; }
     void ClearCtrlBreak() { ctrl_break_ = false; }
 

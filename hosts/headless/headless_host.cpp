@@ -101,8 +101,7 @@ void HeadlessHost::PumpInput(console::Keyboard& keyboard) {
         switch (input.kind) {
         case Pending::Kind::Key: keyboard.Push(input.key); break;
         case Pending::Kind::CtrlBreak:
-            keyboard.Push(console::kCtrlBreakKeystroke);
-            keyboard.RaiseCtrlBreak();
+            keyboard.PressCtrlBreak();
             break;
         case Pending::Kind::Shift: keyboard.SetShiftBits(input.bits, input.hold); break;
         }

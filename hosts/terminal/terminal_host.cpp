@@ -334,8 +334,7 @@ void TerminalHost::PumpInput(console::Keyboard& keyboard) {
     if (dirty_ && CanWrite() && now - last_frame_ >= kFrameInterval) WriteNewest(now);
     for (const TerminalEvent& event : keys_) {
         if (event.kind == TerminalEvent::Kind::CtrlBreak) {
-            keyboard.Push(console::kCtrlBreakKeystroke);
-            keyboard.RaiseCtrlBreak();
+            keyboard.PressCtrlBreak();
         } else {
             keyboard.Push(event.key);
         }

@@ -454,24 +454,6 @@ bool IsParameterByte(uint8_t b) { return b >= 0x30 && b <= 0x3F; }
 bool IsIntermediateByte(uint8_t b) { return b >= 0x20 && b <= 0x2F; }
 bool IsFinalByte(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 
-// The length of a UTF-8 sequence from its lead byte, 0 for a byte that
-// cannot start one.
-int Utf8Length(uint8_t lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
-bool Utf8SecondByteValid(uint8_t lead, uint8_t second) {
-    if ((second & 0xC0) != 0x80) return false;
-    if (lead == 0xE0) return second >= 0xA0;  // overlong
-    if (lead == 0xED) return second < 0xA0;   // surrogates
-    if (lead == 0xF0) return second >= 0x90;  // overlong
-    if (lead == 0xF4) return second < 0x90;   // beyond U+10FFFF
-    return true;
-}
-
 }  // namespace
 
 std::string DescribeEvent(const TerminalEvent& event) {
@@ -591,17 +573,10 @@ size_t TerminalInputDecoder::DecodeOne(std::string_view bytes, bool at_end, std:
         AddKey(events, console::CharacterKey(b));
         return 1;
     }
-    int length = Utf8Length(b);
-    if (length == 0) return 1;
-    if (bytes.size() >= 2 && !Utf8SecondByteValid(b, byte(1))) return 1;
-    for (int i = 2; i < length && static_cast<size_t>(i) < bytes.size(); ++i) {
-        if ((byte(static_cast<size_t>(i)) & 0xC0) != 0x80) return 1;
-    }
-    if (bytes.size() < static_cast<size_t>(length)) return at_end ? bytes.size() : 0;
-    char32_t c = b & (0x7F >> length);
-    for (int i = 1; i < length; ++i) c = c << 6 | (byte(static_cast<size_t>(i)) & 0x3F);
-    AddKey(events, TypedCharacter(c));
-    return static_cast<size_t>(length);
+    const console::Utf8Char decoded = console::DecodeUtf8(bytes);
+    if (decoded.length == 0) return at_end ? bytes.size() : 0;
+    if (decoded.valid) AddKey(events, TypedCharacter(decoded.character));
+    return decoded.length;
 }
 
 void TerminalInputDecoder::Run(bool at_end, std::vector<TerminalEvent>& events) {

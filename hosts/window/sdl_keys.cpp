@@ -122,16 +122,12 @@ KeyDownMeaning MeaningOfKeyDown(SDL_Keycode sym, SDL_Scancode scancode, uint16_t
 
 std::vector<Keystroke> KeystrokesOfText(std::string_view utf8) {
     std::vector<Keystroke> keys;
-    size_t i = 0;
-    while (i < utf8.size()) {
-        auto lead = static_cast<unsigned char>(utf8[i]);
-        int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + static_cast<size_t>(length) > utf8.size()) break;
-        char32_t character = length == 1 ? lead : lead & (0xFF >> (length + 1));
-        for (int k = 1; k < length; ++k) {
-            character = (character << 6) | (static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]) & 0x3F);
-        }
-        i += static_cast<size_t>(length);
+    while (!utf8.empty()) {
+        const console::Utf8Char decoded = console::DecodeUtf8(utf8);
+        if (decoded.length == 0) break;  // a character cut short: SDL never sends one
+        utf8.remove_prefix(decoded.length);
+        if (!decoded.valid) continue;
+        const char32_t character = decoded.character;
         uint8_t code = 0;
         if (character >= 0x20 && console::UnicodeToCp437(character, code)) {
             if (auto key = console::CharacterKey(code)) keys.push_back(*key);

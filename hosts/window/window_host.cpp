@@ -407,8 +407,7 @@ void WindowHost::PumpInput(console::Keyboard& keyboard) {
         case Input::Kind::Key: keyboard.Push(input.key); break;
         case Input::Kind::ShiftFlags: keyboard.SetShiftFlags(input.flags); break;
         case Input::Kind::CtrlBreak:
-            keyboard.Push(console::kCtrlBreakKeystroke);
-            keyboard.RaiseCtrlBreak();
+            keyboard.PressCtrlBreak();
             break;
         }
         pending_.pop_front();

@@ -228,7 +228,7 @@ TEST_F(ConsoleTest, WaitMsLetsTheTimePassInTheHost) {
 TEST_F(ConsoleTest, CtrlBreakAtTheNextKeyReadEmptiesTheBufferWritesCaretCAndEnds) {
     fixture.host.Type({'a', 30});
     fixture.host.Type({'b', 48});
-    fixture.pc.Keys().RaiseCtrlBreak();
+    fixture.pc.Keys().PressCtrlBreak();
     TextAttribute() = 0x1F;
     MoveCursor(10, 4);
     try {
@@ -245,7 +245,7 @@ TEST_F(ConsoleTest, CtrlBreakAtTheNextKeyReadEmptiesTheBufferWritesCaretCAndEnds
 }
 
 TEST_F(ConsoleTest, CtrlBreakAlsoActsAtAConsoleWrite) {
-    fixture.pc.Keys().RaiseCtrlBreak();
+    fixture.pc.Keys().PressCtrlBreak();
     EXPECT_THROW(WriteText("x"), ProgramTermination);
     EXPECT_EQ(CharAt(1, 1), '^');
 }

@@ -20,14 +20,12 @@ Cells ParseCells(const std::vector<std::string>& lines, size_t first) {
     for (int row = 0; row < 25; ++row) {
         const std::string& text = lines[first + static_cast<size_t>(row)];
         int column = 0;
-        for (size_t i = 0; i < text.size() && column < 80;) {
-            auto lead = static_cast<unsigned char>(text[i]);
-            int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            char32_t character = length == 1 ? lead : lead & (0xFF >> (length + 1));
-            for (int k = 1; k < length; ++k) character = (character << 6) | (text[i + static_cast<size_t>(k)] & 0x3F);
-            i += static_cast<size_t>(length);
+        for (std::string_view rest = text; !rest.empty() && column < 80;) {
+            const console::Utf8Char decoded = console::DecodeUtf8(rest);
+            if (decoded.length == 0) break;
+            rest.remove_prefix(decoded.length);
             uint8_t code = ' ';
-            console::UnicodeToCp437(character, code);
+            if (decoded.valid) console::UnicodeToCp437(decoded.character, code);
             cells.bytes[static_cast<size_t>((row * 80 + column) * 2)] = code;
             ++column;
         }
