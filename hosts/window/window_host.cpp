@@ -13,13 +13,16 @@
 //    layout), key repeat, Ctrl+Pause as Ctrl-Break
 //  - the shift-state byte from SDL's modifier state, left and right Shift
 //    apart; the held keys cleared when the window loses focus
-//  - closing the window ends the program as Ctrl-Break does
+//  - closing the window ends the program as Ctrl-Break does, and so does
+//    SIGINT; SIGTERM and SIGHUP end it with 143 and 129, as in the terminal
 //  - the speaker through SDL audio (hosts/common)
 
 #include "hosts/window/window_host.h"
 
 #include <SDL.h>
 #include <sys/prctl.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <array>
@@ -96,6 +99,14 @@ void SetIcon(SDL_Window* window) {
     SDL_FreeSurface(icon);
 }
 
+// The signals that end the program, noted by their handler and acted on by
+// the host's own thread, in place of SDL's, which would make every one of
+// them a quit.
+constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
+volatile std::sig_atomic_t pending_signal = 0;
+
+void NoteSignal(int signal_number) { pending_signal = signal_number; }
+
 constexpr int kNativeWidth = 640;
 constexpr int kNativeHeight = 400;
 
@@ -140,6 +151,10 @@ private:
     // True when a blink phase differs from the one last drawn.
     bool BlinkTurned(nanoseconds now) const;
     void SleepUntil(nanoseconds deadline, bool spin_whole);
+    void InstallSignals();
+    // Acts on a signal noted since the last look: ends the program, or
+    // queues Ctrl-Break.
+    void TakeSignal();
 
     std::chrono::steady_clock::time_point epoch_;
     HostOptions options_;
@@ -152,6 +167,8 @@ private:
     bool fullscreen_ = false;
     SDL_Rect windowed_{};  // where the window stood before full screen
     std::unique_ptr<SdlSpeaker> speaker_;
+    bool signals_installed_ = false;
+    std::array<struct sigaction, kEndingSignals.size()> saved_actions_{};
 
     TextRenderer text_;
     SDL_Rect screen_rect_{};  // where the 80x25 picture stands in the output
@@ -180,12 +197,37 @@ WindowHost::~WindowHost() {
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (signals_installed_) {
+        for (size_t i = 0; i < kEndingSignals.size(); ++i) sigaction(kEndingSignals[i], &saved_actions_[i], nullptr);
+    }
+}
+
+void WindowHost::InstallSignals() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    pending_signal = 0;
+    struct sigaction action {};
+    action.sa_handler = NoteSignal;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < kEndingSignals.size(); ++i) sigaction(kEndingSignals[i], &action, &saved_actions_[i]);
+    signals_installed_ = true;
+}
+
+void WindowHost::TakeSignal() {
+    const int signal_number = pending_signal;
+    if (signal_number == 0) return;
+    pending_signal = 0;
+    if (signal_number == SIGINT) {
+        pending_.push_back({Input::Kind::CtrlBreak, {}, 0});
+        return;
+    }
+    throw console::ProgramTermination{128 + signal_number};
 }
 
 bool WindowHost::Open(std::string& why_not) {
     // The program's thread sleeps to its deadlines to the microsecond, not
     // with the kernel's default 50 us of slack.
     prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
+    InstallSignals();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why_not = std::string("no display opens (") + SDL_GetError() + ")";
         return false;
@@ -365,6 +407,7 @@ void WindowHost::SleepUntil(nanoseconds deadline, bool spin_whole) {
 void WindowHost::WaitForInput(nanoseconds deadline) {
     const bool short_wait = deadline - Now() <= kSpinWholeWait;
     for (;;) {
+        TakeSignal();
         if (!pending_.empty()) return;
         nanoseconds now = Now();
         if ((screen_dirty_ || repaint_ || BlinkTurned(now)) && now >= next_frame_at_) DrawFrame(now);
@@ -415,6 +458,7 @@ void WindowHost::PumpInput(console::Keyboard& keyboard) {
 }
 
 void WindowHost::ReadSdlEvents() {
+    TakeSignal();
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) HandleEvent(event);
     FlushUnlessText();
@@ -482,8 +526,7 @@ void WindowHost::HandleKeyDown(const SDL_KeyboardEvent& key) {
 void WindowHost::HandleEvent(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
-        // Closing the window (or a signal SDL turned into a quit) ends the
-        // program as Ctrl-Break does.
+        // Closing the window ends the program as Ctrl-Break does.
         pending_.push_back({Input::Kind::CtrlBreak, {}, 0});
         break;
     case SDL_KEYDOWN:

@@ -144,14 +144,14 @@ TEST_F(WindowHost, TheDefaultFrontEndIsTheWindowWhereADisplayOpens) {
 }
 
 TEST(WindowHostOffscreen, RunsWithoutADisplayOnSdlsOffscreenDriverAndEndsOnSigterm) {
-    // No X at all: SDL draws into memory. SDL turns SIGTERM into a quit,
-    // which ends the program as closing the window does.
+    // No X at all: SDL draws into memory. SIGTERM ends the program with
+    // 143, as in the terminal.
     Child program({SCOREBOARD_BINARY, "--frontend=window"},
                   {{"DISPLAY", ""}, {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"},
                    {"ASAN_OPTIONS", "detect_leaks=0"}});
     EXPECT_FALSE(program.Wait(1500ms)) << "it ended by itself";
     kill(program.Pid(), SIGTERM);
-    EXPECT_EQ(program.Wait(5s), std::optional<int>(130));
+    EXPECT_EQ(program.Wait(5s), std::optional<int>(143));
 }
 
 TEST_F(WindowHost, ShiftKeysScoreLeftForHomeRightForVisitors) {
@@ -265,6 +265,19 @@ TEST_F(WindowHost, ClosingTheWindowEndsTheProgramAsCtrlBreakDoes) {
     WaitForBoard();
     x_->Close(window_);
     EXPECT_EQ(program_->Wait(5s), std::optional<int>(130));
+}
+
+TEST_F(WindowHost, SignalsEndTheProgramAsInTheTerminal) {
+    // SIGINT is the PC's Ctrl-Break; SIGTERM and SIGHUP end with 128 + the signal.
+    const std::pair<int, int> cases[] = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGINT, 130}};
+    for (auto [signal_number, exit_code] : cases) {
+        Start();
+        WaitForBoard();
+        kill(program_->Pid(), signal_number);
+        EXPECT_EQ(program_->Wait(5s), std::optional<int>(exit_code)) << strsignal(signal_number);
+        program_.reset();
+        x_->WaitGone("Scoreboard", 3s);
+    }
 }
 
 TEST_F(WindowHost, BuzzerSweepsFourTwoMillisecondPulsesForNineteenToTwentySeconds) {
