@@ -27,7 +27,9 @@ INSTALLED = {
     "share/doc/scoreboard/copyright",
     "share/doc/scoreboard/changelog.gz",
     "share/doc/scoreboard/LICENSE-Terminus-Font.txt",
-}
+    "share/doc/scoreboard/operator.md",
+} | {"share/doc/scoreboard/operator/%s.png" % picture
+     for picture in ("title", "board", "help", "clock_editor", "names", "sensitivity", "game")}
 EXIT_CODES = {"0", "2", "3", "4", "129", "130", "143"}
 
 
@@ -89,6 +91,10 @@ class Install(unittest.TestCase):
             self.assertIn("License: OFL-1.1\n", copyright_text)
             self.assertIn(" SIL OPEN FONT LICENSE Version 1.1", copyright_text)
             self.assertIn("License: Expat\n Permission is hereby granted", copyright_text)
+            # Every picture the guide shows is installed beside it.
+            with open(os.path.join(prefix, "share/doc/scoreboard/operator.md")) as guide:
+                for picture in re.findall(r"\]\((operator/[\w.]+\.png)\)", guide.read()):
+                    self.assertTrue(os.path.isfile(os.path.join(prefix, "share/doc/scoreboard", picture)), picture)
 
 
 class Package(unittest.TestCase):
