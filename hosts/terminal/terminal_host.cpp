@@ -21,6 +21,7 @@
 #include <SDL.h>
 
 #include "console/keyboard.h"
+#include "hosts/common/screen_note.h"
 #include "hosts/common/sdl_speaker.h"
 #include "hosts/terminal/terminal_input.h"
 #include "hosts/terminal/terminal_render.h"
@@ -62,6 +63,22 @@ constexpr std::string_view kProtocolQuery = "\x1b[?u\x1b[c";
 // scroll the screen).
 constexpr std::string_view kEnterModes = "\x1b[?1004h\x1b[?7l";
 constexpr std::string_view kLeaveModes = "\x1b[?1004l\x1b[?7h\x1b[0m";
+
+// The note laid over the screen at the start where Shift cannot score, so
+// the operator reads it before the game at any terminal size; and in tmux,
+// which passes on no modifier keys and holds every Esc for half a second
+// by default, what to set there.
+std::vector<std::string> NoShiftNote(bool in_tmux) {
+    std::vector<std::string> lines = {
+        "Scoring by Shift needs a terminal that reports modifier keys:",
+        "kitty, or the window host (scoreboard --frontend=window).",
+    };
+    if (in_tmux) {
+        lines.push_back("tmux passes no modifier keys on, and holds Esc for half a second:");
+        lines.push_back("set escape-time low in ~/.tmux.conf (set -sg escape-time 10).");
+    }
+    return lines;
+}
 
 constexpr std::string_view kNoticeLine =
     "Scoring by Shift needs a terminal that reports modifier keys, or the window host.";
@@ -116,6 +133,8 @@ private:
     void BecomeLegacy();
     void UpdateSize(bool force);
     void WriteNewest(nanoseconds now);
+    // Draws the screen again once a note's time is up.
+    void CheckNote(nanoseconds now);
     void Send(std::string_view bytes);
     size_t WriteSome(std::string_view bytes);
     void Drain();
@@ -152,6 +171,8 @@ private:
     std::array<uint8_t, console::TextScreen::kBytes> newest_cells_{};
     console::TextScreen newest_;
     bool has_screen_ = false;
+    ScreenNote note_;
+    bool note_drawn_ = false;  // the last frame had the note over it
     bool dirty_ = false;
     bool too_small_shown_ = false;
     bool cursor_shape_used_ = false;
@@ -235,6 +256,9 @@ TerminalHost::~TerminalHost() {
     terminal_signals::TakePending();
     if (!hung_up_) {
         FlushBlocking(kExitFlushLimit);
+        // The program's last screen stays on the terminal as it is.
+        note_.Hide();
+        if (note_drawn_) dirty_ = has_screen_;
         if (dirty_ && CanWrite()) WriteNewest(Now());
         std::string leave = LeaveBytes();
         if (!capabilities_.LargeEnough()) {
@@ -286,6 +310,7 @@ void TerminalHost::WaitForInput(nanoseconds deadline) {
         FlushEscapeIfDue(now);
         if (KeyboardHasNews()) return;
         if (protocol_ == Protocol::Asking && now - asked_at_ >= kAnswerTimeout) BecomeLegacy();
+        CheckNote(now);
         // The program goes idle: its newest screen goes out now, unless frames
         // come faster than the terminal needs them.
         if (dirty_ && CanWrite() && (now - last_frame_ >= kFrameInterval || deadline - now >= kFrameInterval)) {
@@ -297,6 +322,7 @@ void TerminalHost::WaitForInput(nanoseconds deadline) {
         if (dirty_ && CanWrite()) wake = std::min(wake, last_frame_ + kFrameInterval);
         if (decoder_.HasPending()) wake = std::min(wake, last_input_at_ + kEscapeTimeout);
         if (protocol_ == Protocol::Asking) wake = std::min(wake, asked_at_ + kAnswerTimeout);
+        wake = std::min(wake, note_.Until());
 
         pollfd descriptors[3] = {
             {in_fd_, POLLIN, 0},
@@ -331,6 +357,7 @@ void TerminalHost::PumpInput(console::Keyboard& keyboard) {
         if (!pending_out_.empty()) Drain();
     }
     FlushEscapeIfDue(now);
+    CheckNote(now);
     if (dirty_ && CanWrite() && now - last_frame_ >= kFrameInterval) WriteNewest(now);
     for (const TerminalEvent& event : keys_) {
         if (event.kind == TerminalEvent::Kind::CtrlBreak) {
@@ -413,6 +440,7 @@ void TerminalHost::Process(std::vector<TerminalEvent>& events) {
             if (protocol_ == Protocol::Legacy) {
                 // A late answer: the notice was wrong after all.
                 capabilities_.notice.clear();
+                note_.Hide();
                 shown_.valid = false;
                 dirty_ = has_screen_;
             }
@@ -441,6 +469,8 @@ void TerminalHost::FlushEscapeIfDue(nanoseconds now) {
 void TerminalHost::BecomeLegacy() {
     protocol_ = Protocol::Legacy;
     capabilities_.notice = kNoticeLine;
+    const char* tmux = std::getenv("TMUX");
+    note_.Show(NoShiftNote(tmux && *tmux), Now());
     shown_.valid = false;
     dirty_ = has_screen_;
 }
@@ -468,8 +498,20 @@ void TerminalHost::UpdateSize(bool force) {
     }
 }
 
+void TerminalHost::CheckNote(nanoseconds now) {
+    if (note_drawn_ && !note_.Standing(now)) dirty_ = has_screen_;
+}
+
 void TerminalHost::WriteNewest(nanoseconds now) {
-    RenderResult result = RenderDiff(shown_, newest_, capabilities_);
+    note_drawn_ = note_.Standing(now);
+    console::TextScreen picture = newest_;
+    std::array<uint8_t, console::TextScreen::kBytes> noted;
+    if (note_drawn_) {
+        noted = newest_cells_;
+        LayNoteOver(noted, note_.Lines());
+        picture.cells = noted.data();
+    }
+    RenderResult result = RenderDiff(shown_, picture, capabilities_);
     shown_ = result.picture;
     if (shown_.cursor_style != 0) cursor_shape_used_ = true;
     dirty_ = false;

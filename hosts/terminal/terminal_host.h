@@ -6,7 +6,10 @@
 //  - raw input (Ctrl-C, Ctrl-Q, Ctrl-S, Ctrl-V as codes), legacy key
 //    sequences and the kitty keyboard protocol, which brings left and right
 //    Shift, Ctrl and Alt and each key's text on any layout; without it, a
-//    notice that scoring by Shift needs such a terminal or the window host
+//    note over the screen for its first 8 seconds (at any size, 80x25 too)
+//    that scoring by Shift needs such a terminal or the window host, and in
+//    tmux that its escape-time should be low; then a line beside the screen
+//    where there is room, and one on standard error at the end
 //  - focus reports: losing focus lets go of every modifier
 //  - the screen in colour (24-bit or 16 colours) or monochrome, only changed
 //    cells, one write a frame, at most about 60 frames a second and at once

@@ -15,7 +15,8 @@
 //    apart; the held keys cleared when the window loses focus
 //  - closing the window ends the program as Ctrl-Break does, and so does
 //    SIGINT; SIGTERM and SIGHUP end it with 143 and 129, as in the terminal
-//  - the speaker through SDL audio (hosts/common)
+//  - the speaker through SDL audio (hosts/common); without a sound device a
+//    note over the screen says the buzzer is silent
 
 #include "hosts/window/window_host.h"
 
@@ -33,6 +34,7 @@
 #include <thread>
 
 #include "console/keyboard.h"
+#include "hosts/common/screen_note.h"
 #include "hosts/common/sdl_speaker.h"
 #include "hosts/window/sdl_keys.h"
 #include "hosts/window/text_renderer.h"
@@ -151,6 +153,8 @@ private:
     // True when a blink phase differs from the one last drawn.
     bool BlinkTurned(nanoseconds now) const;
     void SleepUntil(nanoseconds deadline, bool spin_whole);
+    // The picture's cells: the PC's screen with the note, while one stands, over it.
+    void Compose(nanoseconds now);
     void InstallSignals();
     // Acts on a signal noted since the last look: ends the program, or
     // queues Ctrl-Break.
@@ -177,8 +181,11 @@ private:
     bool have_screen_ = false;
     bool screen_dirty_ = false;  // a screen not yet drawn
     bool repaint_ = true;        // the whole output must be drawn again
-    std::array<uint8_t, console::TextScreen::kBytes> cells_{};
+    std::array<uint8_t, console::TextScreen::kBytes> pc_cells_{};  // as the PC's screen has them
+    std::array<uint8_t, console::TextScreen::kBytes> cells_{};     // as drawn
     console::TextScreen screen_;
+    ScreenNote note_;
+    bool note_drawn_ = false;
     bool blink_on_ = true, cursor_on_ = true;  // the phases last drawn
     bool blinking_cells_ = false;              // some cell has the blink bit
 
@@ -297,6 +304,7 @@ bool WindowHost::Open(std::string& why_not) {
     SDL_ShowCursor(SDL_DISABLE);
     Layout();
     speaker_ = std::make_unique<SdlSpeaker>(options_.mute, epoch_);
+    if (!options_.mute && !speaker_->Audible()) note_.Show({"no sound device: the buzzer is silent"}, Now());
     return true;
 }
 
@@ -326,15 +334,22 @@ void WindowHost::Layout() {
 }
 
 void WindowHost::Present(const console::TextScreen& screen) {
-    std::copy(screen.cells, screen.cells + console::TextScreen::kBytes, cells_.begin());
+    std::copy(screen.cells, screen.cells + console::TextScreen::kBytes, pc_cells_.begin());
     screen_ = screen;
     screen_.cells = cells_.data();
     have_screen_ = true;
+    nanoseconds now = Now();
+    Compose(now);
+    if (now >= next_frame_at_) DrawFrame(now);
+}
+
+void WindowHost::Compose(nanoseconds now) {
+    cells_ = pc_cells_;
+    note_drawn_ = note_.Standing(now);
+    if (note_drawn_) LayNoteOver(cells_, note_.Lines());
     screen_dirty_ = true;
     blinking_cells_ = false;
     for (int i = 1; i < console::TextScreen::kBytes; i += 2) blinking_cells_ |= (cells_[static_cast<size_t>(i)] & 0x80) != 0;
-    nanoseconds now = Now();
-    if (now >= next_frame_at_) DrawFrame(now);
 }
 
 bool WindowHost::ScreenBlinks() const { return have_screen_ && (screen_.cursor_visible || blinking_cells_); }
@@ -410,11 +425,13 @@ void WindowHost::WaitForInput(nanoseconds deadline) {
         TakeSignal();
         if (!pending_.empty()) return;
         nanoseconds now = Now();
+        if (note_drawn_ && have_screen_ && !note_.Standing(now)) Compose(now);
         if ((screen_dirty_ || repaint_ || BlinkTurned(now)) && now >= next_frame_at_) DrawFrame(now);
         if (now >= deadline) return;
         nanoseconds wake = deadline;
         if (screen_dirty_ || repaint_) wake = std::min(wake, std::max(next_frame_at_, now));
         wake = std::min(wake, NextBlinkChange(now));
+        wake = std::min(wake, note_.Until());
         if (wake - now > kSdlWaitMargin + 1ms) {
             auto wait_ms = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now - kSdlWaitMargin);
             SDL_Event event;

@@ -273,13 +273,28 @@ def bench_frames(steps, args=()):
     return frames
 
 
+def note_cells(terminal):
+    """The cells (column, row) that the host's note covers while it stands
+    over the screen, in a terminal that cannot report Shift keys."""
+    text = terminal.screen_text()
+    for top in range(24):
+        if "\u2554" in text[top] and "Scoring by Shift" in text[top + 1]:
+            left, right = text[top].index("\u2554"), text[top].rindex("\u2557")
+            return {(column + 1, row + 1) for row in range(top, 24) for column in range(left, right + 1)}
+    return set()
+
+
 def frame_differences(terminal, frame, truecolor):
-    """The cells where the terminal differs from a bench frame."""
+    """The cells where the terminal differs from a bench frame, apart from
+    those under the host's note."""
     text, attrs = frame
     shown = terminal.screen_text()
+    covered = note_cells(terminal)
     differences = []
     for row in range(25):
         for column in range(80):
+            if (column + 1, row + 1) in covered:
+                continue
             attribute = int(attrs[row][column * 2:column * 2 + 2], 16)
             cell = terminal.cell(column + 1, row + 1)
             fg, bg = expected_colours(attribute, truecolor)

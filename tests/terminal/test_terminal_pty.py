@@ -11,7 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pyte  # noqa: E402
-from pty_terminal import SCOREBOARD, Terminal, bench_frames, frame_differences, visible_char  # noqa: E402
+from pty_terminal import SCOREBOARD, Terminal, bench_frames, frame_differences, note_cells, visible_char  # noqa: E402
 
 JOB_SHELL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_shell.py")
 TITLE = "THE BRAMBLEWICK SERIES -- Utilities (Scoreboard)"
@@ -27,9 +27,12 @@ def pyte_bright_cyan():
     return pyte.graphics.FG_BG_256[14]
 
 
-def mda_text(frame):
+def mda_text(frame, covered=frozenset(), shown=None):
+    """The bench frame as an MDA shows it, with the cells under the host's
+    note taken from what the terminal shows."""
     text, attrs = frame
-    return ["".join(visible_char(text[row][column], int(attrs[row][column * 2:column * 2 + 2], 16))
+    return ["".join(shown[row][column] if (column + 1, row + 1) in covered else
+                    visible_char(text[row][column], int(attrs[row][column * 2:column * 2 + 2], 16))
                     for column in range(80)) for row in range(25)]
 
 
@@ -89,16 +92,39 @@ class Drawing(TerminalCase):
         self.assertEqual(terminal.display()[30].strip(), "")
         self.assertEqual(terminal.display()[10][:10].strip(), "")
 
+    def test_the_shift_note_stands_over_an_80x25_screen_past_the_title_panel_then_goes(self):
+        frames = bench_frames(["", "wait 6000"])
+        started = time.monotonic()
+        terminal = self.open()
+        terminal.wait_for(lambda t: note_cells(t), 5.0, "the note")
+        shown = "\n".join(terminal.screen_text())
+        self.assertIn("Scoring by Shift needs a terminal that reports modifier keys:", shown)
+        self.assertIn("kitty, or the window host (scoreboard --frontend=window).", shown)
+        self.assertNotIn("tmux", shown)
+        # It covers the title panel's backdrop and leaves its window and the
+        # bottom row alone.
+        rows = {row for _, row in note_cells(terminal)}
+        self.assertEqual((min(rows), max(rows)), (21, 24))
+        self.assertIn(TITLE, terminal.screen_text()[7])
+        self.assertEqual(frame_differences(terminal, frames[0], False), [])
+        while time.monotonic() - started < 5.5:
+            self.assertTrue(note_cells(terminal), "gone after %.1f s" % (time.monotonic() - started))
+            terminal.pump(0.2)
+        # Then the screen is the program's own again, cell for cell: the
+        # board, the title panel's wait being over.
+        terminal.wait_for(lambda t: not note_cells(t), 5.0, "the note to go")
+        self.assertFrame(terminal, frames[1], False, "the board without the note")
+
     def test_monochrome_adapter_in_normal_bright_and_reverse(self):
         frames = bench_frames(["key x", "key F1"], args=["--adapter=mda"])
         terminal = self.open(args=["--adapter=mda"])
         terminal.wait_for_text(TITLE)
         terminal.send("x")
         terminal.wait_for_text("F1-Help")
-        self.assertEqual(terminal.screen_text(), mda_text(frames[0]))
+        self.assertEqual(terminal.screen_text(), mda_text(frames[0], note_cells(terminal), terminal.screen_text()))
         terminal.send("\x1bOP")
         terminal.wait_for_text("SCOREBOARD HELP SHEET")
-        self.assertEqual(terminal.screen_text(), mda_text(frames[1]))
+        self.assertEqual(terminal.screen_text(), mda_text(frames[1], note_cells(terminal), terminal.screen_text()))
         renditions = set()
         for row in range(1, 26):
             for column in range(1, 81):
@@ -251,6 +277,7 @@ class InTmux(TerminalCase):
             shown = capture()
             self.assertIn(TITLE, shown)
             self.assertIn("Scoring by Shift needs a terminal that reports modifier keys", shown)
+            self.assertIn("set -sg escape-time 10", shown)
             subprocess.run(tmux + ["send-keys", "-t", session, "x"], check=True, timeout=30)
             end = time.monotonic() + 10
             while "F1-Help" not in capture() and time.monotonic() < end:

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "console/cp437.h"
+#include "hosts/common/screen_note.h"
 #include "hosts/window/cp437_font.h"
 #include "screen_check.h"
 #include "wave_analysis.h"
@@ -265,6 +266,15 @@ TEST_F(WindowHost, ClosingTheWindowEndsTheProgramAsCtrlBreakDoes) {
     WaitForBoard();
     x_->Close(window_);
     EXPECT_EQ(program_->Wait(5s), std::optional<int>(130));
+}
+
+TEST_F(WindowHost, WithoutASoundDeviceANoteSaysTheBuzzerIsSilentThenGoes) {
+    Start({{"SDL_AUDIODRIVER", "no-such-driver"}});
+    Cells noted = BenchCells("");
+    hosts::LayNoteOver(noted.bytes, {"no sound device: the buzzer is silent"});
+    EXPECT_EQ(WaitForCells(noted, 5s), "");
+    // The note goes; the program's own screen, the board by then, is all there is.
+    EXPECT_EQ(WaitForCells(BenchCells("wait 6000\n"), hosts::kScreenNoteTime + 5s), "");
 }
 
 TEST_F(WindowHost, SignalsEndTheProgramAsInTheTerminal) {

@@ -1,0 +1,84 @@
+#include "hosts/common/screen_note.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using Screen = std::array<uint8_t, console::TextScreen::kBytes>;
+using namespace std::chrono_literals;
+
+uint8_t CharAt(const Screen& cells, int column, int row) {  // 1-based, as the screen counts
+    return cells[static_cast<size_t>(((row - 1) * 80 + column - 1) * 2)];
+}
+uint8_t AttrAt(const Screen& cells, int column, int row) {
+    return cells[static_cast<size_t>(((row - 1) * 80 + column - 1) * 2 + 1)];
+}
+std::string TextAt(const Screen& cells, int column, int row, int length) {
+    std::string text;
+    for (int i = 0; i < length; ++i) text += static_cast<char>(CharAt(cells, column + i, row));
+    return text;
+}
+
+Screen Filled() {
+    Screen cells;
+    for (size_t i = 0; i < cells.size(); i += 2) {
+        cells[i] = 176;
+        cells[i + 1] = 0x1B;
+    }
+    return cells;
+}
+
+TEST(LayNoteOver, FramesTheLinesCentredAboveTheBottomRowAndTouchesNothingElse) {
+    Screen cells = Filled();
+    hosts::LayNoteOver(cells, {"one line", "and a longer one"});
+    // 16 characters, a blank and the frame each side: columns 31 to 50, rows 21 to 24.
+    EXPECT_EQ(CharAt(cells, 31, 21), 201);
+    EXPECT_EQ(CharAt(cells, 50, 21), 187);
+    EXPECT_EQ(CharAt(cells, 31, 24), 200);
+    EXPECT_EQ(CharAt(cells, 50, 24), 188);
+    EXPECT_EQ(CharAt(cells, 40, 21), 205);
+    EXPECT_EQ(CharAt(cells, 31, 23), 186);
+    EXPECT_EQ(TextAt(cells, 33, 23, 16), "and a longer one");
+    EXPECT_EQ(TextAt(cells, 32, 22, 18), "     one line     ");
+    EXPECT_EQ(AttrAt(cells, 40, 21), 0x4F);
+    const Screen before = Filled();
+    for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+            if (row >= 21 && row <= 24 && column >= 31 && column <= 50) continue;
+            ASSERT_EQ(CharAt(cells, column, row), CharAt(before, column, row)) << column << "," << row;
+            ASSERT_EQ(AttrAt(cells, column, row), AttrAt(before, column, row)) << column << "," << row;
+        }
+    }
+}
+
+TEST(LayNoteOver, CutsALineWiderThanTheScreenAndLaysNothingWithoutLines) {
+    Screen cells = Filled();
+    hosts::LayNoteOver(cells, {std::string(100, 'x')});
+    EXPECT_EQ(CharAt(cells, 1, 22), 201);
+    EXPECT_EQ(CharAt(cells, 80, 22), 187);
+    EXPECT_EQ(TextAt(cells, 3, 23, 76), std::string(76, 'x'));
+    EXPECT_EQ(CharAt(cells, 80, 23), 186);
+
+    Screen untouched = Filled();
+    hosts::LayNoteOver(untouched, {});
+    EXPECT_EQ(untouched, Filled());
+}
+
+TEST(ScreenNote, StandsForItsTimeFromWhenItShowsThenNeverAgain) {
+    hosts::ScreenNote note;
+    EXPECT_FALSE(note.Standing(0s));
+    EXPECT_EQ(note.Until(), std::chrono::nanoseconds::max());
+    note.Show({"a note"}, 2s);
+    EXPECT_TRUE(note.Standing(2s));
+    EXPECT_TRUE(note.Standing(2s + hosts::kScreenNoteTime - 1ns));
+    EXPECT_EQ(note.Until(), 2s + hosts::kScreenNoteTime);
+    EXPECT_FALSE(note.Standing(2s + hosts::kScreenNoteTime));
+    EXPECT_FALSE(note.Standing(1s));
+    note.Show({"again"}, 20s);
+    note.Hide();
+    EXPECT_FALSE(note.Standing(21s));
+}
+
+}  // namespace
