@@ -2,8 +2,6 @@
 
 #include "console/machine.h"
 #include "scoreboard/program.h"
-#include "scoreboard/scoreboard_state.h"
-#include "toolkit/adapter.h"
 
 namespace app {
 
@@ -16,8 +14,7 @@ int RunOnPc(console::Host& host, const CommandLine& command_line, std::chrono::n
     options.runaway_limit = runaway_limit;
     console::Machine pc(host, options);
     console::MachineScope scope(pc);
-    toolkit::ResetDisplaySettings();
-    scoreboard::ResetScoreboardState();
+    scoreboard::StartFresh();
     int exit_code = 0;
     try {
         exit_code = scoreboard::RunProgram();

@@ -8,14 +8,13 @@
 
 #include <chrono>
 
-#include "console/host.h"
 #include "console/keyboard.h"
-#include "console/machine.h"
 #include "scoreboard/board.h"
 #include "scoreboard/game_clock.h"
+#include "scoreboard/program.h"
 #include "scoreboard/scoreboard_state.h"
 #include "scoreboard/scoring.h"
-#include "toolkit/adapter.h"
+#include "support/pc/virtual_host.h"
 #include "toolkit/key_poll.h"
 
 namespace {
@@ -24,31 +23,12 @@ using scoreboard::State;
 
 constexpr double kTickSeconds = 65536.0 / 1193182.0;
 
-// A host whose time stands still: every pass sees the same tick.
-class StillHost : public console::Host {
-public:
-    std::chrono::nanoseconds Now() override { return now_; }
-    void WaitForInput(std::chrono::nanoseconds deadline) override {
-        if (deadline > now_) now_ = deadline;
-    }
-    void PumpInput(console::Keyboard&) override {}
-    void Present(const console::TextScreen&) override {}
-    void Speaker(const console::ToneEvent&) override {}
-
-private:
-    std::chrono::nanoseconds now_{0};
-};
-
 // One pass of the running clock's inner loop as RunClock makes it, with the
 // tenth forced to have changed so that the tick always draws.
 void RunPasses(benchmark::State& state, bool carry_into_every_digit, bool score) {
-    StillHost host;
-    console::Machine pc(host, {});
-    console::MachineScope scope(pc);
-    toolkit::ResetDisplaySettings();
-    scoreboard::ResetScoreboardState();
-    toolkit::ColorRoleTable = toolkit::StandardColorRoles();
-    toolkit::InitVideo();
+    support::PcFixture pc;
+    scoreboard::StartFresh();
+    scoreboard::ConfigureDisplay();
     scoreboard::DrawBoard();
     State.CountUp = true;
     State.ClockRunning = true;

@@ -1,7 +1,6 @@
 #include "key_codes.h"
 
 #include <array>
-#include <charconv>
 #include <string>
 
 namespace console {
@@ -55,19 +54,6 @@ EditCodes EditCodesOf(NamedKey key) {
     return {};
 }
 
-std::optional<int> ParseNumber(std::string_view text, int low, int high) {
-    if (text.empty() || text.size() > 5) return std::nullopt;
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    if (value < low || value > high) return std::nullopt;
-    return value;
-}
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 }  // namespace
 
 std::optional<Keystroke> CharacterKey(uint8_t cp437) {
@@ -119,53 +105,6 @@ Keystroke EditingKey(NamedKey key, KeyModifier modifier) {
     case KeyModifier::None: break;
     }
     return codes.plain;
-}
-
-std::optional<Keystroke> KeyByName(std::string_view name) {
-    if (name.size() == 1) {
-        return CharacterKey(static_cast<uint8_t>(name[0]));
-    }
-    static constexpr std::array<std::pair<std::string_view, NamedKey>, 15> kNamed = {{
-        {"Space", NamedKey::Space}, {"Enter", NamedKey::Enter}, {"Esc", NamedKey::Esc},
-        {"Backspace", NamedKey::Backspace}, {"Tab", NamedKey::Tab}, {"Up", NamedKey::Up},
-        {"Down", NamedKey::Down}, {"Left", NamedKey::Left}, {"Right", NamedKey::Right},
-        {"Home", NamedKey::Home}, {"End", NamedKey::End}, {"PgUp", NamedKey::PgUp},
-        {"PgDn", NamedKey::PgDn}, {"Ins", NamedKey::Ins}, {"Del", NamedKey::Del},
-    }};
-    for (const auto& [key_name, key] : kNamed) {
-        if (name == key_name) return EditingKey(key, KeyModifier::None);
-    }
-    if (StartsWith(name, "raw:")) {
-        std::string_view rest = name.substr(4);
-        size_t colon = rest.find(':');
-        if (colon == std::string_view::npos) return std::nullopt;
-        auto ch = ParseNumber(rest.substr(0, colon), 0, 255);
-        auto scan = ParseNumber(rest.substr(colon + 1), 0, 255);
-        if (!ch || !scan) return std::nullopt;
-        return Keystroke{static_cast<uint8_t>(*ch), static_cast<uint8_t>(*scan)};
-    }
-    KeyModifier modifier = KeyModifier::None;
-    std::string_view rest = name;
-    if (StartsWith(rest, "Shift-")) {
-        modifier = KeyModifier::Shift;
-        rest.remove_prefix(6);
-    } else if (StartsWith(rest, "Ctrl-")) {
-        modifier = KeyModifier::Ctrl;
-        rest.remove_prefix(5);
-    } else if (StartsWith(rest, "Alt-")) {
-        modifier = KeyModifier::Alt;
-        rest.remove_prefix(4);
-    }
-    if (rest.size() >= 2 && rest[0] == 'F') {
-        if (auto number = ParseNumber(rest.substr(1), 1, 12)) return FunctionKey(*number, modifier);
-        return std::nullopt;
-    }
-    if (rest.size() == 1 && (modifier == KeyModifier::Ctrl || modifier == KeyModifier::Alt)) {
-        char c = rest[0];
-        if (c >= 'A' && c <= 'Z') return LetterKey(c, modifier);
-        if (modifier == KeyModifier::Alt && c >= '0' && c <= '9') return DigitKey(c, modifier);
-    }
-    return std::nullopt;
 }
 
 }  // namespace console

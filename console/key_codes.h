@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 namespace console {
 
@@ -72,11 +71,5 @@ Keystroke EditingKey(NamedKey key, KeyModifier modifier);
 // The BIOS's Ctrl-Break keystroke (0, 0), which Keyboard::PressCtrlBreak puts
 // in the buffer.
 constexpr Keystroke kCtrlBreakKeystroke{0, 0};
-
-// The bench's key names: a printable ASCII character, Space, Enter, Esc,
-// Backspace, Tab, F1..F12, the cursor keys, Ctrl-A..Ctrl-Z, Alt-A..Alt-Z,
-// Shift-/Ctrl-/Alt-F1..F12 and raw:CH:SCAN. Ctrl-Break is not a keystroke
-// and is handled by the caller.
-std::optional<Keystroke> KeyByName(std::string_view name);
 
 }  // namespace console

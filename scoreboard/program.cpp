@@ -97,6 +97,11 @@ int RunProgram() {
     return 0;
 }
 
+void StartFresh() {
+    toolkit::ResetDisplaySettings();
+    ResetScoreboardState();
+}
+
 void ConfigureDisplay() {
     toolkit::ColorRoleTable = toolkit::StandardColorRoles();
     toolkit::InitVideo();

@@ -1,5 +1,6 @@
 #include "bench_script.h"
 
+#include <array>
 #include <charconv>
 
 #include "console/keyboard.h"
@@ -51,7 +52,58 @@ std::string Quoted(std::string_view text) {
     return quoted;
 }
 
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
 }  // namespace
+
+std::optional<console::Keystroke> KeyByName(std::string_view name) {
+    using console::KeyModifier;
+    using console::NamedKey;
+    if (name.size() == 1) {
+        return console::CharacterKey(static_cast<uint8_t>(name[0]));
+    }
+    static constexpr std::array<std::pair<std::string_view, NamedKey>, 15> kNamed = {{
+        {"Space", NamedKey::Space}, {"Enter", NamedKey::Enter}, {"Esc", NamedKey::Esc},
+        {"Backspace", NamedKey::Backspace}, {"Tab", NamedKey::Tab}, {"Up", NamedKey::Up},
+        {"Down", NamedKey::Down}, {"Left", NamedKey::Left}, {"Right", NamedKey::Right},
+        {"Home", NamedKey::Home}, {"End", NamedKey::End}, {"PgUp", NamedKey::PgUp},
+        {"PgDn", NamedKey::PgDn}, {"Ins", NamedKey::Ins}, {"Del", NamedKey::Del},
+    }};
+    for (const auto& [key_name, key] : kNamed) {
+        if (name == key_name) return console::EditingKey(key, KeyModifier::None);
+    }
+    if (StartsWith(name, "raw:")) {
+        std::string_view rest = name.substr(4);
+        size_t colon = rest.find(':');
+        if (colon == std::string_view::npos) return std::nullopt;
+        auto ch = WholeNumber(rest.substr(0, colon), 0, 255);
+        auto scan = WholeNumber(rest.substr(colon + 1), 0, 255);
+        if (!ch || !scan) return std::nullopt;
+        return console::Keystroke{static_cast<uint8_t>(*ch), static_cast<uint8_t>(*scan)};
+    }
+    KeyModifier modifier = KeyModifier::None;
+    std::string_view rest = name;
+    if (StartsWith(rest, "Shift-")) {
+        modifier = KeyModifier::Shift;
+        rest.remove_prefix(6);
+    } else if (StartsWith(rest, "Ctrl-")) {
+        modifier = KeyModifier::Ctrl;
+        rest.remove_prefix(5);
+    } else if (StartsWith(rest, "Alt-")) {
+        modifier = KeyModifier::Alt;
+        rest.remove_prefix(4);
+    }
+    if (rest.size() >= 2 && rest[0] == 'F') {
+        if (auto number = WholeNumber(rest.substr(1), 1, 12)) return console::FunctionKey(static_cast<int>(*number), modifier);
+        return std::nullopt;
+    }
+    if (rest.size() == 1 && (modifier == KeyModifier::Ctrl || modifier == KeyModifier::Alt)) {
+        char c = rest[0];
+        if (c >= 'A' && c <= 'Z') return console::LetterKey(c, modifier);
+        if (modifier == KeyModifier::Alt && c >= '0' && c <= '9') return console::DigitKey(c, modifier);
+    }
+    return std::nullopt;
+}
 
 BenchParse ParseBenchLine(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -81,7 +133,7 @@ BenchParse ParseBenchLine(std::string_view line) {
                 keys.keys.push_back(std::nullopt);
                 continue;
             }
-            auto key = console::KeyByName(word);
+            auto key = KeyByName(word);
             if (!key) return Fail("unknown key " + Quoted(word));
             keys.keys.push_back(*key);
         }

@@ -43,6 +43,12 @@ inline constexpr int64_t kLongestWaitMs = 86'400'000;
 // The longest script line the bench reads.
 inline constexpr size_t kLongestLine = 4096;
 
+// The bench's key names: a printable ASCII character, Space, Enter, Esc,
+// Backspace, Tab, F1..F12, the cursor keys, Ctrl-A..Ctrl-Z, Alt-A..Alt-Z,
+// Shift-/Ctrl-/Alt-F1..F12 and raw:CH:SCAN. Ctrl-Break is not a keystroke
+// and is handled by the caller.
+std::optional<console::Keystroke> KeyByName(std::string_view name);
+
 // Parses one line (without its line break).
 BenchParse ParseBenchLine(std::string_view line);
 

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "console/ctrl_break.h"
-#include "tests/support/fake_host.h"
+#include "support/pc/virtual_host.h"
 
 namespace {
 
 using namespace console;
-using testing_support::PcFixture;
+using support::PcFixture;
 
 class ConsoleTest : public ::testing::Test {
 protected:

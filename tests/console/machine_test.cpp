@@ -7,12 +7,12 @@
 
 #include "console/console.h"
 #include "console/dos_clock.h"
-#include "tests/support/fake_host.h"
+#include "support/pc/virtual_host.h"
 
 namespace {
 
 using namespace console;
-using testing_support::PcFixture;
+using support::PcFixture;
 
 TEST(DosClock, HundredthsStepByFiveOrSixAtEachTick) {
     DosClock clock(std::chrono::hours(12));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/console.h"
 #include "console/keyboard.h"
 #include "test_pc.h"
 

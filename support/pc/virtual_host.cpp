@@ -1,0 +1,38 @@
+#include "support/pc/virtual_host.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "hosts/headless/bench_script.h"
+
+namespace support {
+
+void VirtualHost::WaitForInput(std::chrono::nanoseconds deadline) {
+    ++waits;
+    if (on_wait) on_wait();
+    if (!queued.empty()) return;
+    if (deadline - now >= std::chrono::hours(1)) throw WaitsForever{};
+    if (deadline > now) now = deadline;
+}
+
+void VirtualHost::PumpInput(console::Keyboard& keyboard) {
+    while (!queued.empty()) {
+        keyboard.Push(queued.front());
+        queued.pop_front();
+    }
+}
+
+void VirtualHost::Present(const console::TextScreen& screen) {
+    ++presents;
+    last_screen = screen;
+}
+
+void PcFixture::Keys(std::initializer_list<std::string_view> names) {
+    for (std::string_view name : names) {
+        auto key = hosts::KeyByName(name);
+        if (!key) throw std::invalid_argument(std::string("no key named ") + std::string(name));
+        pc.Keys().Push(*key);
+    }
+}
+
+}  // namespace support
