@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <charconv>
+#include <cstdint>
 #include <string_view>
 
 namespace app {
@@ -26,6 +27,68 @@ std::optional<std::chrono::nanoseconds> ParseClock(std::string_view text) {
 }
 
 ParsedCommandLine Error(std::string message) { return {std::nullopt, std::move(message)}; }
+
+// The length of the UTF-8 sequence at the start of text that stands for a
+// printable character, or 0 (a broken or overlong sequence, a surrogate, a C1
+// control, which some terminals obey as ESC would be obeyed).
+size_t PrintableUtf8Length(std::string_view text) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    size_t length = 0;
+    uint32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(i) & 0x3Fu);
+    }
+    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    if (code >= 0x80 && code <= 0x9F) return 0;
+    return length;
+}
+
+}  // namespace
+
+std::string Shown(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string shown;
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\\') {
+            shown += "\\\\";
+            ++i;
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            shown += static_cast<char>(byte);
+            ++i;
+        } else if (size_t length = byte >= 0x80 ? PrintableUtf8Length(text.substr(i)) : 0; length > 0) {
+            shown += text.substr(i, length);
+            i += length;
+        } else {
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0x0F];
+            ++i;
+        }
+    }
+    return shown;
+}
+
+namespace {
+
+std::string Quoted(std::string_view argument) { return "'" + Shown(argument) + "'"; }
 
 }  // namespace
 
@@ -62,36 +125,36 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             else if (value == "window") result.frontend = Frontend::Window;
             else if (value == "terminal") result.frontend = Frontend::Terminal;
             else if (value == "headless") result.frontend = Frontend::Headless;
-            else return Error("scoreboard: bad option '" + argument + "': --frontend takes auto, window, terminal or headless");
+            else return Error("scoreboard: bad option " + Quoted(argument) + ": --frontend takes auto, window, terminal or headless");
         } else if (name == "--adapter") {
             auto preset = value ? console::AdapterPreset(*value) : std::nullopt;
             if (!preset) {
-                return Error("scoreboard: bad option '" + argument + "': --adapter takes " +
+                return Error("scoreboard: bad option " + Quoted(argument) + ": --adapter takes " +
                              std::string(console::AdapterPresetNames()));
             }
             result.adapter = *preset;
             result.adapter_name = std::string(*value);
         } else if (name == "--display") {
             if (!value || !ParseInt(*value, 0, 63, result.display)) {
-                return Error("scoreboard: bad option '" + argument + "': --display takes a screen number 0..63, as --display=N");
+                return Error("scoreboard: bad option " + Quoted(argument) + ": --display takes a screen number 0..63, as --display=N");
             }
         } else if (name == "--clock") {
             auto clock = value ? ParseClock(*value) : std::nullopt;
             if (!clock) {
-                return Error("scoreboard: bad option '" + argument + "': --clock takes a time of day HH:MM:SS.hh, as --clock=12:00:00.00");
+                return Error("scoreboard: bad option " + Quoted(argument) + ": --clock takes a time of day HH:MM:SS.hh, as --clock=12:00:00.00");
             }
             result.clock = clock;
         } else if (name == "--fullscreen") {
-            if (!flag(result.fullscreen)) return Error("scoreboard: bad option '" + argument + "': --fullscreen takes no value");
+            if (!flag(result.fullscreen)) return Error("scoreboard: bad option " + Quoted(argument) + ": --fullscreen takes no value");
         } else if (name == "--mute") {
-            if (!flag(result.mute)) return Error("scoreboard: bad option '" + argument + "': --mute takes no value");
+            if (!flag(result.mute)) return Error("scoreboard: bad option " + Quoted(argument) + ": --mute takes no value");
         } else if (name == "--help") {
-            if (!flag(result.help)) return Error("scoreboard: bad option '" + argument + "': --help takes no value");
+            if (!flag(result.help)) return Error("scoreboard: bad option " + Quoted(argument) + ": --help takes no value");
         } else if (name == "--version") {
-            if (!flag(result.version)) return Error("scoreboard: bad option '" + argument + "': --version takes no value");
+            if (!flag(result.version)) return Error("scoreboard: bad option " + Quoted(argument) + ": --version takes no value");
         } else {
-            return Error("scoreboard: unknown option '" + argument +
-                         "': the options are --frontend=, --adapter=, --fullscreen, --display=, --mute, --clock=, --help, --version and --");
+            return Error("scoreboard: unknown option " + Quoted(argument) +
+                         ": the options are --frontend=, --adapter=, --fullscreen, --display=, --mute, --clock=, --help, --version and --");
         }
     }
     return {result, {}};

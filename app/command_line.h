@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/adapter_config.h"
@@ -37,5 +38,10 @@ std::string HelpText();
 
 // The version that the build's project() holds.
 std::string VersionText();
+
+// Text from outside as it may be shown on a terminal: control bytes, bytes
+// that are not UTF-8 and backslashes written as \xHH and \\, so that no
+// argument can move the cursor or reprogram the terminal it is reported on.
+std::string Shown(std::string_view text);
 
 }  // namespace app

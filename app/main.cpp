@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <memory>
@@ -14,7 +16,6 @@
 #include "app/run_on_pc.h"
 #include "console/host.h"
 #include "console/machine.h"
-#include "hosts/headless/headless_host.h"
 #include "hosts/host_options.h"
 #include "hosts/terminal/terminal_host.h"
 #include "hosts/window/window_host.h"
@@ -22,9 +23,6 @@
 namespace {
 
 constexpr int kUsageExitCode = 2;
-constexpr int kNeverIdleExitCode = 4;
-// Console calls without a wait before the bench calls the program runaway.
-constexpr uint64_t kRunawayCalls = 10'000'000;
 
 std::chrono::nanoseconds LocalTimeOfDay() {
     timespec now{};
@@ -35,23 +33,17 @@ std::chrono::nanoseconds LocalTimeOfDay() {
     return hours(local.tm_hour) + minutes(local.tm_min) + seconds(local.tm_sec) + nanoseconds(now.tv_nsec);
 }
 
-int RunHeadless(const app::CommandLine& command_line) {
-    std::ios::sync_with_stdio(false);
-    auto start_of_day = command_line.clock.value_or(std::chrono::hours(12));
-    hosts::HeadlessHost bench(std::cin, std::cout, std::cerr, start_of_day);
-    int exit_code = 0;
-    try {
-        exit_code = app::RunOnPc(bench, command_line, start_of_day, kRunawayCalls);
-    } catch (const console::NeverIdle& never_idle) {
-        std::cout.flush();
-        std::cerr << "scoreboard: the program never went idle in " << never_idle.calls << " console calls\n";
-        return kNeverIdleExitCode;
-    }
-    if (bench.ScriptDone()) {
-        std::cout.flush();
-        return exit_code;
-    }
-    return bench.Finish(exit_code);
+// Writes text to standard output, as --help and --version do: a shell user
+// relies on the exit status to know it arrived.
+int WriteOut(const std::string& text, const char* what) {
+    errno = 0;
+    std::cout << text;
+    std::cout.flush();
+    if (std::cout) return 0;
+    std::cerr << "scoreboard: cannot write " << what;
+    if (errno != 0) std::cerr << ": " << std::strerror(errno);
+    std::cerr << "\n";
+    return kUsageExitCode;
 }
 
 // The host for an interactive front-end, or nullptr with the reason.
@@ -90,15 +82,12 @@ int main(int argc, char** argv) {
         return kUsageExitCode;
     }
     const app::CommandLine& command_line = *parsed.command_line;
-    if (command_line.help) {
-        std::cout << app::HelpText();
-        return 0;
+    if (command_line.help) return WriteOut(app::HelpText(), "the help");
+    if (command_line.version) return WriteOut(app::VersionText(), "the version");
+    if (command_line.frontend == app::Frontend::Headless) {
+        std::ios::sync_with_stdio(false);
+        return app::RunHeadless(command_line, std::cin, std::cout, std::cerr);
     }
-    if (command_line.version) {
-        std::cout << app::VersionText();
-        return 0;
-    }
-    if (command_line.frontend == app::Frontend::Headless) return RunHeadless(command_line);
 
     std::string why_not;
     std::unique_ptr<console::Host> host = MakeInteractiveHost(command_line, why_not);

@@ -1,6 +1,7 @@
 #include "app/run_on_pc.h"
 
 #include "console/machine.h"
+#include "hosts/headless/headless_host.h"
 #include "scoreboard/program.h"
 
 namespace app {
@@ -23,6 +24,23 @@ int RunOnPc(console::Host& host, const CommandLine& command_line, std::chrono::n
     }
     pc.PresentIfChanged();
     return exit_code;
+}
+
+int RunHeadless(const CommandLine& command_line, std::istream& script, std::ostream& out, std::ostream& err) {
+    auto start_of_day = command_line.clock.value_or(std::chrono::hours(12));
+    hosts::HeadlessHost bench(script, out, err, start_of_day);
+    int exit_code = 0;
+    try {
+        exit_code = RunOnPc(bench, command_line, start_of_day, kRunawayCalls);
+    } catch (const console::NeverIdle& never_idle) {
+        bench.FlushAnswers();
+        err << "scoreboard: the program never went idle in " << never_idle.calls << " console calls\n";
+        return kNeverIdleExitCode;
+    }
+    if (bench.ScriptDone()) {
+        return bench.FlushAnswers() ? exit_code : hosts::HeadlessHost::kBadLineExitCode;
+    }
+    return bench.Finish(exit_code);
 }
 
 }  // namespace app

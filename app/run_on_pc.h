@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <istream>
+#include <ostream>
 
 #include "app/command_line.h"
 #include "console/host.h"
@@ -13,5 +15,13 @@ namespace app {
 // up with console::NeverIdle (0: never).
 int RunOnPc(console::Host& host, const CommandLine& command_line, std::chrono::nanoseconds start_of_day,
             uint64_t runaway_limit);
+
+// Console calls without a wait before the bench calls the program runaway.
+inline constexpr uint64_t kRunawayCalls = 10'000'000;
+inline constexpr int kNeverIdleExitCode = 4;
+
+// Runs the scoreboard on the headless bench: the script from `script`, the
+// answers to `out`, what went wrong to `err`; gives the bench's exit code.
+int RunHeadless(const CommandLine& command_line, std::istream& script, std::ostream& out, std::ostream& err);
 
 }  // namespace app

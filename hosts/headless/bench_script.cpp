@@ -1,7 +1,10 @@
 #include "bench_script.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <ios>
 
 #include "console/keyboard.h"
 
@@ -183,17 +186,25 @@ BenchParse ParseBenchLine(std::string_view line) {
 bool BenchScriptReader::NextLine(std::string& line, bool& too_long) {
     line.clear();
     too_long = false;
+    if (!read_error_.empty()) return false;
     std::streambuf* buffer = in_.rdbuf();
-    int c = buffer->sbumpc();
-    if (c == std::char_traits<char>::eof()) return false;
-    ++line_number_;
-    while (c != std::char_traits<char>::eof() && c != '\n') {
-        if (line.size() < kLongestLine) {
-            line += static_cast<char>(c);
-        } else {
-            too_long = true;
+    // A file buffer throws on a failed read(2); the reason is still in errno.
+    try {
+        errno = 0;
+        int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof()) return false;
+        ++line_number_;
+        while (c != std::char_traits<char>::eof() && c != '\n') {
+            if (line.size() < kLongestLine) {
+                line += static_cast<char>(c);
+            } else {
+                too_long = true;
+            }
+            c = buffer->sbumpc();
         }
-        c = buffer->sbumpc();
+    } catch (const std::ios_base::failure& failure) {
+        read_error_ = errno != 0 ? std::strerror(errno) : failure.what();
+        return false;
     }
     return true;
 }

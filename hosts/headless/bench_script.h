@@ -57,14 +57,18 @@ BenchParse ParseBenchLine(std::string_view line);
 class BenchScriptReader {
 public:
     explicit BenchScriptReader(std::istream& in) : in_(in) {}
-    // False at the end of the script. Sets too_long for an overlong line
-    // (its rest is skipped).
+    // False at the end of the script, or when it cannot be read (a directory,
+    // a closed descriptor): then ReadError() says why. Sets too_long for an
+    // overlong line (its rest is skipped).
     bool NextLine(std::string& line, bool& too_long);
-    int LineNumber() const { return line_number_; }
+    // Counted in 64 bits: a script streamed for days never wraps it.
+    int64_t LineNumber() const { return line_number_; }
+    const std::string& ReadError() const { return read_error_; }
 
 private:
     std::istream& in_;
-    int line_number_ = 0;
+    int64_t line_number_ = 0;
+    std::string read_error_;
 };
 
 }  // namespace hosts

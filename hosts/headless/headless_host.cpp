@@ -1,6 +1,8 @@
 #include "headless_host.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <string>
 
@@ -21,17 +23,48 @@ void HeadlessHost::Present(const console::TextScreen& screen) {
     screen_.cells = cells_.data();
 }
 
+void HeadlessHost::Speaker(const console::ToneEvent& event) {
+    if (tones_.size() < kLongestSoundLog) {
+        tones_.push_back(event);
+    } else {
+        ++tones_dropped_;
+    }
+}
+
 void HeadlessHost::EndScript(int exit_code) {
     done_ = true;
     exit_code_ = exit_code;
-    out_.flush();
-    throw console::ProgramTermination{exit_code};
+    if (!FlushAnswers()) exit_code_ = kBadLineExitCode;
+    throw console::ProgramTermination{exit_code_};
+}
+
+bool HeadlessHost::FlushAnswers() {
+    if (write_failed_) return false;
+    if (out_) {
+        errno = 0;
+        out_.flush();
+        if (out_) return true;
+    }
+    // The stream's buffer gives no reason of its own; the failed write(2),
+    // in this flush or in the answer just written, left it in errno.
+    write_failed_ = true;
+    err_ << "scoreboard: cannot write the answers";
+    if (errno != 0) err_ << ": " << std::strerror(errno);
+    err_ << "\n";
+    return false;
+}
+
+void HeadlessHost::CheckAnswersWritten() {
+    if (out_ && !write_failed_) return;
+    FlushAnswers();
+    done_ = true;
+    exit_code_ = kBadLineExitCode;
 }
 
 bool HeadlessHost::NextCommand(BenchCommand& command) {
     std::string line;
     bool too_long = false;
-    while (reader_.NextLine(line, too_long)) {
+    while (!done_ && reader_.NextLine(line, too_long)) {
         if (too_long) {
             err_ << "line " << reader_.LineNumber() << ": longer than " << kLongestLine << " bytes\n";
             done_ = true;
@@ -49,7 +82,13 @@ bool HeadlessHost::NextCommand(BenchCommand& command) {
         command = *parse.command;
         return true;
     }
+    if (done_) return false;  // an answer could not be written
     done_ = true;
+    if (!reader_.ReadError().empty()) {
+        err_ << "scoreboard: cannot read the script: " << reader_.ReadError() << "\n";
+        exit_code_ = kBadLineExitCode;
+        return false;
+    }
     exit_code_ = program_ended_ ? exit_code_ : kScriptEndedExitCode;
     return false;
 }
@@ -92,6 +131,7 @@ void HeadlessHost::WaitForInput(std::chrono::nanoseconds deadline) {
         } else if (auto* cell = std::get_if<BenchCell>(&command)) {
             AnswerCell(*cell);
         }
+        CheckAnswersWritten();
     }
 }
 
@@ -129,8 +169,9 @@ int HeadlessHost::Finish(int exit_code) {
             AnswerCell(*cell);
         }
         // Keys and shift changes reach nothing once the program has ended.
+        CheckAnswersWritten();
     }
-    out_.flush();
+    if (!FlushAnswers()) exit_code_ = kBadLineExitCode;
     return exit_code_;
 }
 
@@ -182,6 +223,10 @@ void HeadlessHost::Answer(BenchQuery query) {
             out_ << buffer;
         }
         tones_.clear();
+        if (tones_dropped_ > 0) {
+            out_ << "dropped " << tones_dropped_ << "\n";
+            tones_dropped_ = 0;
+        }
         out_ << "end\n";
         break;
     case BenchQuery::Time: {

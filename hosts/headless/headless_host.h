@@ -9,7 +9,10 @@
 //    of the program to the next
 //  - the final screen answered after the program has ended
 //  - exit codes: the program's, 3 when the script ends first, 2 for a line
-//    it does not understand
+//    it does not understand, a script it cannot read or answers it cannot
+//    write
+//  - memory bounded whatever the script does: the speaker changes kept for
+//    the next `sound` stop at kLongestSoundLog, and the answer counts the rest
 
 #include <array>
 #include <chrono>
@@ -29,6 +32,9 @@ class HeadlessHost : public console::Host {
 public:
     static constexpr int kScriptEndedExitCode = 3;
     static constexpr int kBadLineExitCode = 2;
+    // Speaker changes kept between two `sound` queries: five whole soundings
+    // of the buzzer (20 s of 2 ms pulses each).
+    static constexpr size_t kLongestSoundLog = 100'000;
 
     HeadlessHost(std::istream& script, std::ostream& out, std::ostream& err,
                  std::chrono::nanoseconds start_of_day);
@@ -37,7 +43,7 @@ public:
     void WaitForInput(std::chrono::nanoseconds deadline) override;
     void PumpInput(console::Keyboard& keyboard) override;
     void Present(const console::TextScreen& screen) override;
-    void Speaker(const console::ToneEvent& event) override { tones_.push_back(event); }
+    void Speaker(const console::ToneEvent& event) override;
 
     // After the program has ended with exit_code: answers the rest of the
     // script about the final screen and gives the bench's exit code.
@@ -46,6 +52,10 @@ public:
     // True once the script has ended or failed, so the program's end must not
     // read any further.
     bool ScriptDone() const { return done_; }
+
+    // Flushes the answers; false when they could not all be written, said
+    // once on the error stream.
+    bool FlushAnswers();
 
 private:
     struct Pending {
@@ -61,6 +71,9 @@ private:
     void Answer(BenchQuery query);
     void AnswerCell(const BenchCell& cell);
     [[noreturn]] void EndScript(int exit_code);
+    // Ends the script when an answer could not be written: nothing after it
+    // would reach its reader.
+    void CheckAnswersWritten();
 
     BenchScriptReader reader_;
     std::ostream& out_;
@@ -74,6 +87,8 @@ private:
     std::array<uint8_t, console::TextScreen::kBytes> cells_{};
     console::TextScreen screen_;
     std::vector<console::ToneEvent> tones_;
+    uint64_t tones_dropped_ = 0;
+    bool write_failed_ = false;
     bool done_ = false;
     bool program_ended_ = false;
     int exit_code_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -110,6 +111,20 @@ TEST(BenchScriptReader, CutsOverlongLinesAndCountsLines) {
     EXPECT_FALSE(too_long);
     EXPECT_EQ(line, "screen");
     EXPECT_EQ(reader.LineNumber(), 3);
+    EXPECT_FALSE(reader.NextLine(line, too_long));
+}
+
+TEST(BenchScriptReader, SaysWhyAScriptCannotBeRead) {
+    // A file buffer over a directory fails its first read, as std::cin does
+    // when standard input is a directory.
+    std::ifstream directory;
+    directory.open(".", std::ios::binary);
+    ASSERT_TRUE(directory.is_open());
+    BenchScriptReader reader(directory);
+    std::string line;
+    bool too_long = false;
+    EXPECT_FALSE(reader.NextLine(line, too_long));
+    EXPECT_EQ(reader.ReadError(), "Is a directory");
     EXPECT_FALSE(reader.NextLine(line, too_long));
 }
 

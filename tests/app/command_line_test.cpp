@@ -65,4 +65,32 @@ TEST(ParseCommandLine, NamesABadOptionAndTheAcceptedValues) {
     }
 }
 
+TEST(ParseCommandLine, ShowsTheBytesOfABadOptionThatATerminalWouldObey) {
+    struct Case {
+        std::string word;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"--x\n", "--x\\x0a"},
+        {"--x\x1b[2J", "--x\\x1b[2J"},
+        {"--x\x7f", "--x\\x7f"},
+        {"--x\\n", "--x\\\\n"},
+        {"--équipe", "--équipe"},                  // UTF-8 stands as it is
+        {"--x\xc2\x9b" "2J", "--x\\xc2\\x9b2J"},  // C1 CSI, obeyed by some terminals
+        {"--x\xff\xc3", "--x\\xff\\xc3"},          // not UTF-8, and cut short
+        {"--x\xc0\xaf", "--x\\xc0\\xaf"},          // overlong
+        {"--x\xed\xa0\x80", "--x\\xed\\xa0\\x80"}, // a surrogate
+        {std::string("--x\0y", 5), "--x\\x00y"},
+    };
+    for (const Case& c : cases) {
+        auto parsed = ParseCommandLine({c.word});
+        ASSERT_FALSE(parsed.command_line);
+        EXPECT_EQ(parsed.error, "scoreboard: unknown option '" + c.shown +
+                                    "': the options are --frontend=, --adapter=, --fullscreen, --display=, --mute, "
+                                    "--clock=, --help, --version and --");
+    }
+    EXPECT_EQ(ParseCommandLine({"--frontend=\ttv"}).error,
+              "scoreboard: bad option '--frontend=\\x09tv': --frontend takes auto, window, terminal or headless");
+}
+
 }  // namespace
