@@ -207,7 +207,7 @@ private:
 // What the terminal must have been told for a PC colour.
 Color Expected(int color, bool foreground, const hosts::RenderCapabilities& capabilities) {
     if (color < 0) return {};
-    if (capabilities.truecolor) return {Color::Kind::Rgb, hosts::PcColorRgb(color)};
+    if (capabilities.truecolor) return {Color::Kind::Rgb, console::PcColorRgb(color)};
     uint32_t ansi = static_cast<uint32_t>(hosts::PcToAnsiColor(color & 7));
     if (foreground && color >= 8 && !capabilities.bright_with_bold) ansi += 8;
     return {Color::Kind::Ansi, ansi};
@@ -219,7 +219,7 @@ void CheckShows(const ModelTerminal& terminal, const TextScreen& screen, const h
     for (int row = 0; row < TextScreen::kRows; ++row) {
         for (int column = 0; column < TextScreen::kColumns; ++column) {
             bool blank = false;
-            const hosts::Pen pen = hosts::PenFor(screen.Attr(column, row), screen.monochrome, capabilities, blank);
+            const hosts::Pen pen = hosts::PenFor(screen.Attr(column, row), screen.display, capabilities, blank);
             const Cell& cell = terminal.At(top + row, left + column);
             Check(cell.character == (blank ? U' ' : console::Cp437ToUnicode(screen.Char(column, row))));
             const Rendition wanted{Expected(pen.foreground, true, capabilities),
@@ -271,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint8_t& byte : first) byte = input.Byte();
     TextScreen screen;
     screen.cells = first.data();
-    screen.monochrome = (switches & 0x08) != 0;
+    screen.display = (switches & 0x08) ? console::DisplayKind::kMonochrome : console::DisplayKind::kColor;
     ReadCursor(input, screen);
 
     ModelTerminal terminal(capabilities.terminal_columns, capabilities.terminal_rows);
@@ -282,7 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     second = first;
     TextScreen next = screen;
     next.cells = second.data();
-    next.monochrome = (switches & 0x10) != 0;
+    next.display = (switches & 0x10) ? console::DisplayKind::kMonochrome : console::DisplayKind::kColor;
     ReadCursor(input, next);
     while (!input.Empty()) {
         const size_t at = input.Word() % TextScreen::kBytes;

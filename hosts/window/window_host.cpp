@@ -15,6 +15,7 @@
 //    apart; the held keys cleared when the window loses focus
 //  - closing the window ends the program as Ctrl-Break does, and so does
 //    SIGINT; SIGTERM and SIGHUP end it with 143 and 129, as in the terminal
+//  - losing the X display ends it with exit 2, the speaker closed
 //  - the speaker through SDL audio (hosts/common); without a sound device a
 //    note over the screen says the buzzer is silent
 
@@ -199,6 +200,7 @@ private:
 };
 
 WindowHost::~WindowHost() {
+    EndProgramWhenTheDisplayGoes({});
     speaker_.reset();
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -305,6 +307,7 @@ bool WindowHost::Open(std::string& why_not) {
     Layout();
     speaker_ = std::make_unique<SdlSpeaker>(options_.mute, epoch_);
     if (!options_.mute && !speaker_->Audible()) note_.Show({"no sound device: the buzzer is silent"}, Now());
+    EndProgramWhenTheDisplayGoes([this] { speaker_.reset(); });
     return true;
 }
 

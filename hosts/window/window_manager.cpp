@@ -3,6 +3,10 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <utility>
 
 namespace hosts {
 
@@ -23,6 +27,26 @@ bool WindowManagerPresent(SDL_Window* window) {
     bool present = status == Success && data != nullptr && count == 1;
     if (data) XFree(data);
     return present;
+}
+
+namespace {
+
+constexpr int kDisplayLostExitCode = 2;
+std::function<void()> close_before_display_lost_exit;
+
+int OnDisplayLost(Display*) {
+    if (close_before_display_lost_exit) close_before_display_lost_exit();
+    std::fputs("scoreboard: the display went away\n", stderr);
+    std::fflush(stderr);
+    // Nothing may touch the dead connection again, as exit's handlers would.
+    _exit(kDisplayLostExitCode);
+}
+
+}  // namespace
+
+void EndProgramWhenTheDisplayGoes(std::function<void()> close_first) {
+    close_before_display_lost_exit = std::move(close_first);
+    XSetIOErrorHandler(&OnDisplayLost);
 }
 
 }  // namespace hosts

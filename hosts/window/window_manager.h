@@ -2,11 +2,19 @@
 
 #include <SDL.h>
 
+#include <functional>
+
 namespace hosts {
 
 // True unless the window is on an X display with no window manager to
 // honour a full-screen request (a kiosk's bare X session, or Xvfb). Kept
 // apart because Xlib's macros clash with ordinary names.
 bool WindowManagerPresent(SDL_Window* window);
+
+// Makes a lost X connection (the server killed or gone) end the program as
+// its own failure rather than with Xlib's message and exit 1: `close_first`
+// runs (the speaker is closed), then one line on stderr and exit 2. Xlib
+// never returns to the program after such an error, so neither does this.
+void EndProgramWhenTheDisplayGoes(std::function<void()> close_first);
 
 }  // namespace hosts

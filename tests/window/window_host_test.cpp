@@ -290,6 +290,56 @@ TEST_F(WindowHost, SignalsEndTheProgramAsInTheTerminal) {
     }
 }
 
+TEST(WindowHostNoDisplay, ADeadDisplayEndsWithTheProgramsOwnLineAndNoLeakReport) {
+    // A display number no server has: SDL fails to connect, after D-Bus has
+    // kept some memory of its own. The leak check stays on.
+    int number = 250;
+    while (number < 300 && access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) ++number;
+    const std::string log_path = "/tmp/window_host_dead_" + std::to_string(getpid()) + ".log";
+    Child program({SCOREBOARD_BINARY, "--frontend=window"},
+                  {{"DISPLAY", ":" + std::to_string(number)}, {"SDL_AUDIODRIVER", "dummy"}}, log_path);
+    EXPECT_EQ(program.Wait(10s), std::optional<int>(2));
+    std::ifstream log(log_path);
+    std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    std::remove(log_path.c_str());
+    EXPECT_NE(said.find("scoreboard: no display opens"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << said;
+}
+
+TEST(WindowHostDisplayLost, EndsAsTheProgramWithTheSpeakerClosedWhenTheXServerDies) {
+    XSession x(640, 480);
+    ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+    const std::string base = "/tmp/window_host_lost_" + std::to_string(getpid());
+    Child program({SCOREBOARD_BINARY, "--frontend=window"},
+                  {{"DISPLAY", x.DisplayName()}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", base + ".raw"},
+                   {"SDL_DISKAUDIODELAY", "0"}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                  base + ".log");
+    auto window = x.FindWindow("Scoreboard", 5s);
+    ASSERT_TRUE(window) << "no window appeared";
+    x.Focus(*window);
+    std::this_thread::sleep_for(6500ms);  // past the title panel
+    x.Tap(keycode::kB, 30ms);
+    std::this_thread::sleep_for(1s);
+    x.KillServer();
+    EXPECT_EQ(program.Wait(5s), std::optional<int>(2));
+    std::ifstream log(base + ".log");
+    std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    // SDL's disk driver announces itself first; the program's own line ends it.
+    const std::string line = "scoreboard: the display went away\n";
+    EXPECT_TRUE(said.size() >= line.size() && said.compare(said.size() - line.size(), line.size(), line) == 0) << said;
+    EXPECT_EQ(said.find("X Window System error"), std::string::npos) << said;
+    EXPECT_EQ(said.find("XIO"), std::string::npos) << said;
+    // The speaker was closed, so the buzzer's sound up to the end reached the file.
+    std::ifstream file(base + ".raw", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::remove((base + ".raw").c_str());
+    std::remove((base + ".log").c_str());
+    std::vector<int16_t> signal(bytes.size() / 2);
+    std::memcpy(signal.data(), bytes.data(), signal.size() * 2);
+    auto analysis = window_test::FindPulses(signal, 48000, {1000, 1500, 2000, 2500});
+    EXPECT_GT(analysis.pulses.size(), 100u);
+}
+
 TEST_F(WindowHost, BuzzerSweepsFourTwoMillisecondPulsesForNineteenToTwentySeconds) {
     std::string sound_path = "/tmp/window_host_test_" + std::to_string(getpid()) + ".raw";
     Start({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", sound_path}, {"SDL_DISKAUDIODELAY", "0"}});

@@ -161,6 +161,17 @@ void XSession::Tap(int code, std::chrono::milliseconds held) {
     KeyUp(code);
 }
 
+void XSession::KillServer() {
+    // The session's own connection goes first, so Xlib never sees it die.
+    if (display_) XCloseDisplay(Dpy(display_));
+    display_ = nullptr;
+    if (server_ > 0) {
+        kill(server_, SIGKILL);
+        waitpid(server_, nullptr, 0);
+    }
+    server_ = -1;
+}
+
 void XSession::Close(unsigned long window) {
     Display* d = Dpy(display_);
     XEvent event;

@@ -63,6 +63,8 @@ public:
     void Tap(int code, std::chrono::milliseconds held);
     // Asks the window to close, as a window manager's close button does.
     void Close(unsigned long window);
+    // Kills the X server, as a crash or a lost session would end it.
+    void KillServer();
 
 private:
     void Sync();
