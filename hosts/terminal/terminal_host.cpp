@@ -39,8 +39,14 @@ constexpr nanoseconds kFrameInterval = 1'000'000'000ns / 60;
 // of a sequence: long enough for a sequence split on a slow link, short
 // enough not to be felt.
 constexpr nanoseconds kEscapeTimeout = 30ms;
-// How often a busy program's polls look at the terminal.
+// How often a busy program's polls look at the terminal, counted from the
+// end of the last read: whatever a flood of input costs to decode, the
+// program has this long between reads to take keys and read the clock.
 constexpr nanoseconds kReadInterval = 1ms;
+// The most input taken in one read: a flood (a paste, a stuck key, a
+// terminal gone mad) is taken a piece per pass, so it can never hold the
+// program, and keys beyond what the BIOS buffer holds are dropped there.
+constexpr size_t kLongestRead = 4096;
 // How long the first frame waits for the terminal to say whether it speaks
 // the kitty keyboard protocol, and how long its answer may take at all.
 constexpr nanoseconds kFirstAnswerWait = 40ms;
@@ -337,7 +343,6 @@ void TerminalHost::WaitForInput(nanoseconds deadline) {
         }
         if (descriptors[1].revents) terminal_signals::DrainWake();
         if (descriptors[0].revents & POLLIN) {
-            last_read_ = Now();
             ReadAvailable();
         } else if (descriptors[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             // The terminal has gone: as SIGHUP would end it.
@@ -352,7 +357,6 @@ void TerminalHost::PumpInput(console::Keyboard& keyboard) {
     HandleSignals();
     const nanoseconds now = Now();
     if (now - last_read_ >= kReadInterval) {
-        last_read_ = now;
         ReadAvailable();
         if (!pending_out_.empty()) Drain();
     }
@@ -414,16 +418,17 @@ void TerminalHost::HandleSignals() {
 }
 
 void TerminalHost::ReadAvailable() {
-    char buffer[4096];
-    for (;;) {
-        ssize_t got = read(in_fd_, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
+    char buffer[kLongestRead];
+    ssize_t got = 0;
+    do {
+        got = read(in_fd_, buffer, sizeof buffer);
+    } while (got < 0 && errno == EINTR);
+    if (got > 0) {
         last_input_at_ = Now();
         decoder_.Feed(std::string_view(buffer, static_cast<size_t>(got)), decoded_);
         Process(decoded_);
-        if (static_cast<size_t>(got) < sizeof buffer) break;
     }
+    last_read_ = Now();
 }
 
 void TerminalHost::Process(std::vector<TerminalEvent>& events) {

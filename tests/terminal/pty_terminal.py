@@ -224,6 +224,12 @@ class Terminal:
                 return digit
         raise AssertionError("no digit has the pattern %s" % pattern)
 
+    def clock_seconds(self):
+        """The game clock as the board shows it, in seconds (a blank is 0)."""
+        minutes_tens, minutes, seconds_tens, seconds = (self.big_digit(x, 4, 3, 8) or 0 for x in (3, 19, 41, 57))
+        tenths = self.cell(77, 22).data
+        return (minutes_tens * 10 + minutes) * 60 + seconds_tens * 10 + seconds + int(tenths) / 10
+
     def score(self, units_position):
         total = 0
         for offset in (16, 8, 0):

@@ -405,5 +405,63 @@ class WaysOut(TerminalCase):
         self.assertEqual(terminal.exit_code(), 0)
 
 
+class Flood(TerminalCase):
+    """A flood of input, of any kind, never holds the program: the running
+    clock keeps the wall's time throughout."""
+
+    CHUNKS = [b"x" * 65536, b"\x1b" * 65536, "\u00e9".encode() * 32768]
+
+    def test_the_clock_keeps_wall_time_under_a_flood_of_keys_escapes_and_utf8(self):
+        terminal = self.open()
+        terminal.wait_for_text(TITLE)
+        terminal.send("x")
+        terminal.wait_for_text("F1-Help")
+        terminal.send("\x1bOS")  # F4: count up from 00:00.0
+        terminal.wait_for_text("Clock will count UP")
+        terminal.wait_for(lambda t: not any("Clock will" in line for line in t.display()), 3.0, "the notice to go")
+        terminal.send("\r")
+        started = time.monotonic()
+        # The flood comes from processes of its own, as fast as the
+        # pseudo-terminal takes it, while this one goes on reading the screen.
+        # The program shares one processor with the flood, as on a slow
+        # machine: reading and decoding the input then costs it many times
+        # the wall time it does alone.
+        processor = {max(os.sched_getaffinity(0))}
+        os.sched_setaffinity(terminal.pid, processor)
+        writers = []
+        for first in range(len(self.CHUNKS)):
+            writer = os.fork()
+            if writer == 0:
+                os.sched_setaffinity(0, processor)
+                try:
+                    k = first
+                    while time.monotonic() - started < 10.0:
+                        os.write(terminal.fd, self.CHUNKS[k % len(self.CHUNKS)])
+                        k += 1
+                finally:
+                    os._exit(0)
+            writers.append(writer)
+        try:
+            while time.monotonic() - started < 10.0:
+                terminal.pump(0.05)
+        finally:
+            for writer in writers:
+                os.waitpid(writer, 0)
+        # Past the Esc timeout, so the last Esc is not taken as Alt with the -.
+        time.sleep(0.1)
+        terminal.send("-")
+        stopped = time.monotonic()
+        # The clock stands once the flood still in the pseudo-terminal is read.
+        last = None
+        for _ in range(100):
+            terminal.pump(0.1)
+            shown = terminal.clock_seconds()
+            if shown == last:
+                break
+            last = shown
+        elapsed = stopped - started
+        self.assertLess(abs(shown - elapsed), 0.5, "the clock shows %.1f s after %.1f s of wall time" % (shown, elapsed))
+
+
 if __name__ == "__main__":
     unittest.main()
