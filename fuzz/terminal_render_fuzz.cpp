@@ -271,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint8_t& byte : first) byte = input.Byte();
     TextScreen screen;
     screen.cells = first.data();
-    screen.display = (switches & 0x08) ? console::DisplayKind::kMonochrome : console::DisplayKind::kColor;
+    screen.display = (switches & 0x08) ? console::DisplayKind::Monochrome : console::DisplayKind::Color;
     ReadCursor(input, screen);
 
     ModelTerminal terminal(capabilities.terminal_columns, capabilities.terminal_rows);
@@ -282,7 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     second = first;
     TextScreen next = screen;
     next.cells = second.data();
-    next.display = (switches & 0x10) ? console::DisplayKind::kMonochrome : console::DisplayKind::kColor;
+    next.display = (switches & 0x10) ? console::DisplayKind::Monochrome : console::DisplayKind::Color;
     ReadCursor(input, next);
     while (!input.Empty()) {
         const size_t at = input.Word() % TextScreen::kBytes;
