@@ -27,18 +27,18 @@
 #include <thread>
 #include <vector>
 
-#include "screen_check.h"
-#include "x_session.h"
+#include "support/x11/screen_check.h"
+#include "support/x11/x_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using window_test::Cells;
-using window_test::Child;
-using window_test::Picture;
-using window_test::XSession;
-namespace keycode = window_test::keycode;
+using support::Cells;
+using support::Child;
+using support::Picture;
+using support::XSession;
+namespace keycode = support::keycode;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -94,7 +94,7 @@ public:
         return {g.x, g.y, 1};
     }
 
-    bool Shows(const Cells& cells) { return window_test::DifferingCells(x_.Capture(), At(), cells).empty(); }
+    bool Shows(const Cells& cells) { return support::DifferingCells(x_.Capture(), At(), cells).empty(); }
 
     bool WaitFor(const Cells& cells, std::chrono::milliseconds timeout) {
         auto end = Clock::now() + timeout;
@@ -153,10 +153,10 @@ double ShownClockMs(Session& session, double around_ms) {
     auto shot = session.x_.Capture();
     int first_ms = std::max(0, static_cast<int>(around_ms) - 1500);
     constexpr int kStep = 10;
-    auto screens = window_test::BenchCellsEvery(kCountingUp + "wait " + std::to_string(first_ms) + "\n", kStep, 300);
+    auto screens = support::BenchCellsEvery(kCountingUp + "wait " + std::to_string(first_ms) + "\n", kStep, 300);
     std::vector<int> matches;
     for (size_t i = 0; i < screens.size(); ++i) {
-        if (window_test::DifferingCells(shot, session.At(), screens[i]).empty()) {
+        if (support::DifferingCells(shot, session.At(), screens[i]).empty()) {
             matches.push_back(first_ms + static_cast<int>(i) * kStep);
         }
     }
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_window: Xvfb did not start\n");
         return 1;
     }
-    const Cells board = window_test::BenchCells(kBoard);
+    const Cells board = support::BenchCells(kBoard);
 
     if (hold_running > 0) {
         Session session(x);

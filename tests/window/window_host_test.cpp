@@ -21,26 +21,26 @@
 #include "console/cp437.h"
 #include "hosts/common/screen_note.h"
 #include "hosts/window/cp437_font.h"
-#include "screen_check.h"
+#include "support/x11/screen_check.h"
+#include "support/x11/x_session.h"
 #include "wave_analysis.h"
-#include "x_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using window_test::Child;
-using window_test::Screenshot;
-using window_test::XSession;
-namespace keycode = window_test::keycode;
+using support::Child;
+using support::Screenshot;
+using support::XSession;
+namespace keycode = support::keycode;
 
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 1024;
 
-using window_test::BenchCells;
-using window_test::Cells;
-using window_test::DifferingCells;
-using window_test::Join;
-using window_test::Picture;
+using support::BenchCells;
+using support::Cells;
+using support::DifferingCells;
+using support::Join;
+using support::Picture;
 
 class WindowHost : public ::testing::Test {
 protected:
@@ -185,7 +185,7 @@ TEST_F(WindowHost, TheCursorBlinksWhereTheProgramShowsIt) {
     Start();
     WaitForBoard();
     x_->Tap(69, 30ms);  // F3: the names dialog, whose line input shows the cursor
-    std::istringstream cursor(window_test::RunBench("wait 6000\nkey F3\nwait 300\ncursor\n"));
+    std::istringstream cursor(support::RunBench("wait 6000\nkey F3\nwait 300\ncursor\n"));
     int column = 0, row = 0;
     std::string shown;
     cursor >> column >> row >> shown;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "x_session.h"
+#include "support/x11/x_session.h"
 
-namespace window_test {
+namespace support {
 
 struct Cells {
     std::array<uint8_t, 4000> bytes{};
@@ -41,4 +41,4 @@ std::vector<std::string> DifferingCells(const Screenshot& shot, Picture picture,
 
 std::string Join(const std::vector<std::string>& lines, size_t most = 10);
 
-}  // namespace window_test
+}  // namespace support

@@ -1,4 +1,4 @@
-#include "x_session.h"
+#include "support/x11/x_session.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <thread>
 
-namespace window_test {
+namespace support {
 
 namespace {
 
@@ -225,4 +225,4 @@ std::optional<int> Child::Wait(std::chrono::milliseconds timeout) {
     return std::nullopt;
 }
 
-}  // namespace window_test
+}  // namespace support

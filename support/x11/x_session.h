@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace window_test {
+namespace support {
 
 struct Screenshot {
     int width = 0, height = 0;
@@ -88,4 +88,4 @@ private:
     std::optional<int> exit_code_;
 };
 
-}  // namespace window_test
+}  // namespace support

@@ -1,4 +1,4 @@
-#include "screen_check.h"
+#include "support/x11/screen_check.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include "console/cp437.h"
 #include "hosts/window/cp437_font.h"
 
-namespace window_test {
+namespace support {
 
 namespace {
 
@@ -117,4 +117,4 @@ std::string Join(const std::vector<std::string>& lines, size_t most) {
     return out;
 }
 
-}  // namespace window_test
+}  // namespace support
