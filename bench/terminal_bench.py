@@ -3,8 +3,9 @@
 budget: CPU while idle and while the clock runs (and a DOS-style spin for
 scale), key-to-screen latency through a pty, bytes written while the clock
 runs for a minute against an ncurses replay of the same screens, start to
-first frame, resident memory, and the game clock against wall time with
-every core loaded.
+first frame, resident memory, the game clock against wall time with every
+core loaded, and the tenths lost when the process is stopped N times for M
+ms while the clock runs.
 
     bench/terminal_bench.py --build BUILD_DIR [--clock-minutes 10] [--only NAME ...]
 
@@ -315,8 +316,53 @@ def bench_clock(options):
            (shown // 600, shown // 10 % 60, shown % 10, len(observations)))
 
 
+def clock_sightings(terminal, seconds):
+    """Each change of the running clock in the stretch: (wall, tenths shown)."""
+    sightings = []
+    last_tenths = None
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        terminal.pump(0.005)
+        tenths = terminal.cell(77, 22).data
+        if tenths != last_tenths:
+            last_tenths = tenths
+            try:
+                value = clock_value(terminal)
+            except AssertionError:  # a digit caught halfway through its redraw
+                value = None
+            if value is not None:
+                sightings.append((time.monotonic(), value))
+    return sightings
+
+
+def bench_stalls(options):
+    for count, stall_ms in options.stalls:
+        terminal = start(options.scoreboard)
+        try:
+            to_board(terminal)
+            start_clock_counting_up(terminal)
+            before = clock_sightings(terminal, 2.0)
+            for _ in range(count):
+                os.kill(terminal.pid, signal.SIGSTOP)
+                time.sleep(stall_ms / 1000.0)
+                os.kill(terminal.pid, signal.SIGCONT)
+                terminal.pump(0.4)
+            after = clock_sightings(terminal, 2.0)
+        finally:
+            finish(terminal)
+        # The earliest sighting of a change is the truest: the offset of the
+        # clock from the wall before the stops and after them.
+        offset_before = min(wall - value / 10.0 for wall, value in before)
+        offset_after = min(wall - value / 10.0 for wall, value in after)
+        lost = round((offset_after - offset_before) * 10)
+        wall = after[-1][0] - before[0][0]
+        shown = (after[-1][1] - before[0][1]) / 10.0
+        report("tenths lost, %d stops of %d ms" % (count, stall_ms), "%d" % lost, "tenths", "none lost", lost == 0,
+               "%.2f s of wall, %.1f s on the clock, stopped %.1f s in all" % (wall, shown, count * stall_ms / 1000.0))
+
+
 BENCHES = {"cpu": bench_cpu, "latency": bench_latency, "bytes": bench_bytes, "start": bench_start,
-           "memory": bench_memory, "clock": bench_clock}
+           "memory": bench_memory, "clock": bench_clock, "stalls": bench_stalls}
 
 
 def main():
@@ -328,6 +374,9 @@ def main():
     parser.add_argument("--bytes-seconds", type=int, default=60)
     parser.add_argument("--start-runs", type=int, default=30)
     parser.add_argument("--clock-minutes", type=int, default=10)
+    parser.add_argument("--stalls", type=lambda text: tuple(int(n) for n in text.split("x")), nargs="*",
+                        default=[(5, 300), (10, 100), (3, 1000), (1, 5000)], metavar="NxMS",
+                        help="stops of the process while the clock runs: N stops of MS milliseconds")
     options = parser.parse_args()
     options.scoreboard = os.path.join(options.build, "bin", "scoreboard")
     options.ncurses_replay = os.path.join(options.build, "bench", "bench_ncurses_replay")
