@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include <arpa/inet.h>
+
 #include <charconv>
 #include <cstdint>
 #include <string_view>
@@ -24,6 +26,23 @@ std::optional<std::chrono::nanoseconds> ParseClock(std::string_view text) {
     }
     using namespace std::chrono;
     return hours(hour) + minutes(minute) + seconds(second) + milliseconds(hundredths * 10);
+}
+
+// ADDRESS:PORT, the address numeric: IPv4 dotted, IPv6 in brackets.
+std::optional<hosts::ServeAddress> ParseServeAddress(std::string_view text) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    std::string address(text.substr(0, colon));
+    int port = 0;
+    if (!ParseInt(text.substr(colon + 1), 0, 65535, port)) return std::nullopt;
+    unsigned char bytes[16];
+    if (address.size() > 2 && address.front() == '[' && address.back() == ']') {
+        address = address.substr(1, address.size() - 2);
+        if (inet_pton(AF_INET6, address.c_str(), bytes) != 1) return std::nullopt;
+    } else if (inet_pton(AF_INET, address.c_str(), bytes) != 1) {
+        return std::nullopt;
+    }
+    return hosts::ServeAddress{address, static_cast<uint16_t>(port)};
 }
 
 ParsedCommandLine Error(std::string message) { return {std::nullopt, std::move(message)}; }
@@ -144,6 +163,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 return Error("scoreboard: bad option " + Quoted(argument) + ": --clock takes a time of day HH:MM:SS.hh, as --clock=12:00:00.00");
             }
             result.clock = clock;
+        } else if (name == "--serve") {
+            auto where = value ? ParseServeAddress(*value) : hosts::ServeAddress{};
+            if (!where) {
+                return Error("scoreboard: bad option '" + argument +
+                             "': --serve takes a numeric address and a port, as --serve=0.0.0.0:8025 or --serve=[::1]:8025");
+            }
+            result.serve = where;
         } else if (name == "--fullscreen") {
             if (!flag(result.fullscreen)) return Error("scoreboard: bad option " + Quoted(argument) + ": --fullscreen takes no value");
         } else if (name == "--mute") {
@@ -154,7 +180,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             if (!flag(result.version)) return Error("scoreboard: bad option " + Quoted(argument) + ": --version takes no value");
         } else {
             return Error("scoreboard: unknown option " + Quoted(argument) +
-                         ": the options are --frontend=, --adapter=, --fullscreen, --display=, --mute, --clock=, --help, --version and --");
+                         ": the options are --frontend=, --adapter=, --fullscreen, --display=, --mute, --serve, --clock=, --help, --version and --");
         }
     }
     return {result, {}};
@@ -162,8 +188,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string HelpText() {
     return "Usage: scoreboard [--frontend=auto|window|terminal|headless] [--adapter=NAME]\n"
-           "                  [--fullscreen] [--display=N] [--mute] [--clock=HH:MM:SS.hh]\n"
-           "                  [-h|--help] [--version] [--] [ARGUMENT...]\n"
+           "                  [--fullscreen] [--display=N] [--mute] [--serve[=ADDRESS:PORT]]\n"
+           "                  [--clock=HH:MM:SS.hh] [-h|--help] [--version] [--] [ARGUMENT...]\n"
            "\n"
            "A full-screen electronic scoreboard. The argument M (or m) shows every colour\n"
            "in its monochrome form.\n"
@@ -176,6 +202,8 @@ std::string HelpText() {
            "  --fullscreen   start the window full screen (F11 or Alt+Enter toggles it)\n"
            "  --display=N    open the window on screen N (0 is the first)\n"
            "  --mute         no sound from the speaker\n"
+           "  --serve[=A:P]  show the board live to browsers at http://A:P/ (default\n"
+           "                 127.0.0.1:8025; 0.0.0.0:8025 shares it on the network)\n"
            "  --clock=T      the PC's time of day at start, as HH:MM:SS.hh, for tests\n"
            "                 (default: the local time; 12:00:00.00 on the bench)\n"
            "  -h, --help     this text\n"

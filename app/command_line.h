@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/adapter_config.h"
+#include "hosts/serve/serve_address.h"
 
 namespace app {
 
@@ -21,6 +22,7 @@ struct CommandLine {
     bool fullscreen = false;
     int display = 0;
     bool mute = false;
+    std::optional<hosts::ServeAddress> serve;  // --serve[=ADDRESS:PORT]: the live page
     std::optional<std::chrono::nanoseconds> clock;  // --clock, time since midnight
     bool help = false;
     bool version = false;

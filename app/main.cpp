@@ -9,6 +9,7 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "console/host.h"
 #include "console/machine.h"
 #include "hosts/host_options.h"
+#include "hosts/serve/live_server.h"
+#include "hosts/serve/serving_host.h"
 #include "hosts/terminal/terminal_host.h"
 #include "hosts/window/window_host.h"
 
@@ -31,6 +34,23 @@ std::chrono::nanoseconds LocalTimeOfDay() {
     localtime_r(&now.tv_sec, &local);
     using namespace std::chrono;
     return hours(local.tm_hour) + minutes(local.tm_min) + seconds(local.tm_sec) + nanoseconds(now.tv_nsec);
+}
+
+// Starts the live server when --serve asks for it; exits 2 when it cannot
+// listen, before anything else has started.
+std::unique_ptr<hosts::LiveServer> StartServer(const app::CommandLine& command_line) {
+    if (!command_line.serve) return nullptr;
+    std::string why_not;
+    auto server = hosts::LiveServer::Start(*command_line.serve, why_not);
+    if (!server) {
+        std::cerr << "scoreboard: " << why_not << "\n";
+        std::exit(kUsageExitCode);
+    }
+    const std::string& address = command_line.serve->address;
+    const bool v6 = address.find(':') != std::string::npos;
+    std::cerr << "scoreboard: the live page is at http://" << (v6 ? "[" : "") << address << (v6 ? "]" : "") << ":"
+              << server->Port() << "/\n";
+    return server;
 }
 
 // Writes text to standard output, as --help and --version do: a shell user
@@ -84,9 +104,11 @@ int main(int argc, char** argv) {
     const app::CommandLine& command_line = *parsed.command_line;
     if (command_line.help) return WriteOut(app::HelpText(), "the help");
     if (command_line.version) return WriteOut(app::VersionText(), "the version");
+    std::unique_ptr<hosts::LiveServer> server = StartServer(command_line);
+    hosts::ScreenFeed* live_feed = server ? &server->Feed() : nullptr;
     if (command_line.frontend == app::Frontend::Headless) {
         std::ios::sync_with_stdio(false);
-        return app::RunHeadless(command_line, std::cin, std::cout, std::cerr);
+        return app::RunHeadless(command_line, std::cin, std::cout, std::cerr, live_feed);
     }
 
     std::string why_not;
@@ -95,5 +117,8 @@ int main(int argc, char** argv) {
         std::cerr << "scoreboard: " << why_not << "\n";
         return kUsageExitCode;
     }
-    return app::RunOnPc(*host, command_line, command_line.clock.value_or(LocalTimeOfDay()), 0);
+    std::optional<hosts::ServingHost> serving;
+    if (live_feed) serving.emplace(*host, *live_feed);
+    console::Host& shown = serving ? static_cast<console::Host&>(*serving) : *host;
+    return app::RunOnPc(shown, command_line, command_line.clock.value_or(LocalTimeOfDay()), 0);
 }

@@ -1,7 +1,10 @@
 #include "app/run_on_pc.h"
 
+#include <optional>
+
 #include "console/machine.h"
 #include "hosts/headless/headless_host.h"
+#include "hosts/serve/serving_host.h"
 #include "scoreboard/program.h"
 
 namespace app {
@@ -26,12 +29,16 @@ int RunOnPc(console::Host& host, const CommandLine& command_line, std::chrono::n
     return exit_code;
 }
 
-int RunHeadless(const CommandLine& command_line, std::istream& script, std::ostream& out, std::ostream& err) {
+int RunHeadless(const CommandLine& command_line, std::istream& script, std::ostream& out, std::ostream& err,
+                hosts::ScreenFeed* live_feed) {
     auto start_of_day = command_line.clock.value_or(std::chrono::hours(12));
     hosts::HeadlessHost bench(script, out, err, start_of_day);
+    std::optional<hosts::ServingHost> serving;
+    if (live_feed) serving.emplace(bench, *live_feed);
+    console::Host& host = serving ? static_cast<console::Host&>(*serving) : bench;
     int exit_code = 0;
     try {
-        exit_code = RunOnPc(bench, command_line, start_of_day, kRunawayCalls);
+        exit_code = RunOnPc(host, command_line, start_of_day, kRunawayCalls);
     } catch (const console::NeverIdle& never_idle) {
         bench.FlushAnswers();
         err << "scoreboard: the program never went idle in " << never_idle.calls << " console calls\n";

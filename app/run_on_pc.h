@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "console/host.h"
+#include "hosts/serve/screen_feed.h"
 
 namespace app {
 
@@ -22,6 +23,8 @@ inline constexpr int kNeverIdleExitCode = 4;
 
 // Runs the scoreboard on the headless bench: the script from `script`, the
 // answers to `out`, what went wrong to `err`; gives the bench's exit code.
-int RunHeadless(const CommandLine& command_line, std::istream& script, std::ostream& out, std::ostream& err);
+// With a live feed, the screens and tones go to the live server as well.
+int RunHeadless(const CommandLine& command_line, std::istream& script, std::ostream& out, std::ostream& err,
+                hosts::ScreenFeed* live_feed = nullptr);
 
 }  // namespace app

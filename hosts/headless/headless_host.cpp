@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "console/cp437.h"
 #include "console/keyboard.h"
+#include "hosts/headless/screen_text.h"
 
 namespace hosts {
 
@@ -176,40 +176,26 @@ int HeadlessHost::Finish(int exit_code) {
 }
 
 void HeadlessHost::Answer(BenchQuery query) {
-    using console::TextScreen;
     char buffer[64];
     switch (query) {
     case BenchQuery::Screen: {
         std::string text;
-        for (int row = 0; row < TextScreen::kRows; ++row) {
-            for (int column = 0; column < TextScreen::kColumns; ++column) {
-                console::AppendUtf8(text, screen_.Char(column, row));
-            }
-            text += '\n';
-        }
+        AppendScreenLines(text, screen_);
         out_ << text;
         break;
     }
     case BenchQuery::Attrs: {
-        static constexpr char kHex[] = "0123456789ABCDEF";
         std::string text;
-        for (int row = 0; row < TextScreen::kRows; ++row) {
-            for (int column = 0; column < TextScreen::kColumns; ++column) {
-                uint8_t attribute = screen_.Attr(column, row);
-                text += kHex[attribute >> 4];
-                text += kHex[attribute & 0x0F];
-            }
-            text += '\n';
-        }
+        AppendAttrLines(text, screen_);
         out_ << text;
         break;
     }
-    case BenchQuery::Cursor:
-        std::snprintf(buffer, sizeof buffer, "%d %d %s %d %d\n", screen_.cursor_column + 1,
-                      screen_.cursor_row + 1, screen_.cursor_visible ? "shown" : "hidden",
-                      screen_.cursor_start, screen_.cursor_end);
-        out_ << buffer;
+    case BenchQuery::Cursor: {
+        std::string text;
+        AppendCursorLine(text, screen_);
+        out_ << text;
         break;
+    }
     case BenchQuery::Sound:
         for (const auto& tone : tones_) {
             auto micros = std::chrono::duration_cast<std::chrono::microseconds>(tone.time).count();

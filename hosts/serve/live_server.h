@@ -1,0 +1,58 @@
+#pragma once
+
+// The live server: the board for any browser, read-only, beside the PC.
+//
+//  - GET / : the self-contained live page (font, colours and script in it)
+//  - GET /screen : text/plain, the screen in the bench's forms
+//  - GET /events : text/event-stream, a screen event, then changes at most
+//    every 1/60 s, the speaker's changes, and a comment every 10 s
+//  - HEAD as GET without the body; other methods 405; other paths 404
+//  - at most 256 connections (503 past that), headers within 5 s, a viewer
+//    whose bounded buffer fills is dropped
+//
+// Boost.Beast on Asio, all viewers served from one thread of its own. It
+// takes the screen from its ScreenFeed by copy and hands the program
+// nothing, so no viewer can hold the program up.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "hosts/serve/screen_feed.h"
+#include "hosts/serve/serve_address.h"
+
+namespace hosts {
+
+struct LiveServerLimits {
+    int connections = 256;
+    int refusals_in_flight = 64;  // 503s being written; past that a newcomer is closed at once
+    std::chrono::milliseconds header_deadline{5000};
+    size_t header_bytes = 8192;
+    size_t viewer_buffer_bytes = 48 * 1024;  // events queued for one viewer before it is dropped
+    std::chrono::milliseconds keep_alive{10000};
+    std::chrono::microseconds frame_interval{16667};  // 1/60 s
+};
+
+class LiveServer {
+public:
+    // Binds and starts serving on a thread of its own; nullptr and one line
+    // saying why when it cannot listen there.
+    static std::unique_ptr<LiveServer> Start(const ServeAddress& where, std::string& why_not,
+                                             const LiveServerLimits& limits = {});
+    // Stops serving and closes every connection.
+    ~LiveServer();
+
+    // Where the program hands its screens and tones.
+    ScreenFeed& Feed();
+    // The port listened on (the chosen one when 0 was asked for).
+    uint16_t Port() const;
+
+    class Impl;
+
+private:
+    explicit LiveServer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace hosts

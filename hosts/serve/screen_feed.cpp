@@ -1,0 +1,78 @@
+#include "hosts/serve/screen_feed.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+namespace hosts {
+
+void ScreenCopy::CopyFrom(const console::TextScreen& screen) {
+    std::copy(screen.cells, screen.cells + console::TextScreen::kBytes, cells.begin());
+    cursor_column = screen.cursor_column;
+    cursor_row = screen.cursor_row;
+    cursor_start = screen.cursor_start;
+    cursor_end = screen.cursor_end;
+    cursor_visible = screen.cursor_visible;
+    display = screen.display;
+    generation = screen.generation;
+}
+
+console::TextScreen ScreenCopy::View() const {
+    console::TextScreen screen;
+    screen.cells = cells.data();
+    screen.cursor_column = cursor_column;
+    screen.cursor_row = cursor_row;
+    screen.cursor_start = cursor_start;
+    screen.cursor_end = cursor_end;
+    screen.cursor_visible = cursor_visible;
+    screen.display = display;
+    screen.generation = generation;
+    return screen;
+}
+
+ScreenFeed::ScreenFeed() {
+    wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake_fd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+}
+
+ScreenFeed::~ScreenFeed() { close(wake_fd_); }
+
+void ScreenFeed::Publish(const console::TextScreen& screen) {
+    slots_[static_cast<size_t>(back_)].CopyFrom(screen);
+    back_ = middle_.exchange(back_ | kFresh, std::memory_order_acq_rel) & ~kFresh;
+    Wake();
+}
+
+void ScreenFeed::PublishTone(const console::ToneEvent& event) {
+    const size_t written = tone_written_.load(std::memory_order_relaxed);
+    if (written - tone_read_.load(std::memory_order_acquire) >= kToneCapacity) return;
+    tones_[written % kToneCapacity] = event;
+    tone_written_.store(written + 1, std::memory_order_release);
+    Wake();
+}
+
+void ScreenFeed::Wake() {
+    if (wake_pending_.exchange(true, std::memory_order_seq_cst)) return;
+    const uint64_t one = 1;
+    // Nonblocking: a full counter already means "wake up".
+    [[maybe_unused]] ssize_t written = write(wake_fd_, &one, sizeof one);
+}
+
+bool ScreenFeed::TakeScreen(ScreenCopy& copy) {
+    if ((middle_.load(std::memory_order_acquire) & kFresh) == 0) return false;
+    front_ = middle_.exchange(front_, std::memory_order_acq_rel) & ~kFresh;
+    copy = slots_[static_cast<size_t>(front_)];
+    return true;
+}
+
+void ScreenFeed::TakeTones(std::vector<console::ToneEvent>& out) {
+    const size_t written = tone_written_.load(std::memory_order_acquire);
+    size_t read = tone_read_.load(std::memory_order_relaxed);
+    for (; read != written; ++read) out.push_back(tones_[read % kToneCapacity]);
+    tone_read_.store(read, std::memory_order_release);
+}
+
+}  // namespace hosts

@@ -1,0 +1,81 @@
+#pragma once
+
+// The hand-over from the program's thread to the live server's: the newest
+// copy of the screen and the speaker's changes since the server last took
+// them. The program's side never waits on the server: it copies the screen
+// into a slot of its own, swaps one index and, when the server is not yet
+// woken, writes once to an eventfd.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "console/host.h"
+
+namespace hosts {
+
+// A copy of what the emulated PC shows, owned by whoever holds it.
+struct ScreenCopy {
+    std::array<uint8_t, console::TextScreen::kBytes> cells{};
+    int cursor_column = 0;  // 0-based
+    int cursor_row = 0;
+    uint8_t cursor_start = 6;
+    uint8_t cursor_end = 7;
+    bool cursor_visible = true;
+    console::DisplayKind display = console::DisplayKind::Color;
+    uint64_t generation = 0;
+
+    void CopyFrom(const console::TextScreen& screen);
+    // A view of this copy; valid while the copy lives.
+    console::TextScreen View() const;
+};
+
+class ScreenFeed {
+public:
+    // Throws std::system_error when no eventfd can be made.
+    ScreenFeed();
+    ~ScreenFeed();
+    ScreenFeed(const ScreenFeed&) = delete;
+    ScreenFeed& operator=(const ScreenFeed&) = delete;
+
+    // --- the program's thread ---
+    void Publish(const console::TextScreen& screen);
+    // A change of the speaker; dropped when the server has fallen this far behind.
+    void PublishTone(const console::ToneEvent& event);
+
+    // --- the server's thread ---
+    // Readable when something was published since the last Rearm().
+    int WakeDescriptor() const { return wake_fd_; }
+    // Called after the descriptor was read, before taking: anything
+    // published from now on wakes the server again.
+    void Rearm() { wake_pending_.store(false, std::memory_order_seq_cst); }
+    // The newest screen, when one was published since the last call.
+    bool TakeScreen(ScreenCopy& copy);
+    // Appends the tones published since the last call, oldest first.
+    void TakeTones(std::vector<console::ToneEvent>& out);
+
+    static constexpr size_t kToneCapacity = 4096;
+
+private:
+    void Wake();
+
+    // Triple buffer: the program writes slot back_, the server reads slot
+    // front_, and middle_ holds the third with kFresh set when it is newer
+    // than what the server last took.
+    static constexpr int kFresh = 4;
+    std::array<ScreenCopy, 3> slots_{};
+    int back_ = 0;
+    int front_ = 1;
+    std::atomic<int> middle_{2};
+
+    // Single producer, single consumer ring of tones.
+    std::array<console::ToneEvent, kToneCapacity> tones_{};
+    std::atomic<size_t> tone_written_{0};
+    std::atomic<size_t> tone_read_{0};
+
+    std::atomic<bool> wake_pending_{false};
+    int wake_fd_ = -1;
+};
+
+}  // namespace hosts
