@@ -47,6 +47,8 @@ const std::string& Refusal() {
 constexpr std::string_view kPagePolicy =
     "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; connect-src 'self'";
 
+constexpr int kViewerSocketBuffer = 32 * 1024;
+
 class Connection;
 
 }  // namespace
@@ -228,6 +230,10 @@ private:
     void BecomeViewer() {
         // From here the viewer only reads; its deadline is its buffer.
         stream_.expires_never();
+        // A fixed kernel buffer too, so a viewer that stops reading costs
+        // no more there than here.
+        beast::error_code ignored;
+        stream_.socket().set_option(asio::socket_base::send_buffer_size(kViewerSocketBuffer), ignored);
         parser_.reset();
         buffer_.clear();
         buffer_.shrink_to_fit();

@@ -1,0 +1,186 @@
+"""The live server from outside: /screen and /events against the bench's own
+screens, the page, and the abuse a server on a network meets; after each of
+them the program runs on and its clock is exact."""
+
+import os
+import socket
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from live_client import EventStream, LiveBench, connect, read_head, request  # noqa: E402
+
+
+class BenchCase(unittest.TestCase):
+    def setUp(self):
+        self.bench = LiveBench()
+        self.addCleanup(self.bench.close)
+        self.bench.send("key x")
+        self.bench.wait_for_screen()
+
+    def assertRunsOn(self):
+        """The clock runs a further second and shows it to the tick."""
+        self.assertTrue(self.bench.running())
+        self.bench.send("wait 1000")
+        self.bench.wait_for_screen()
+
+
+class Serving(BenchCase):
+    def test_screen_is_the_bench_screen_in_its_forms(self):
+        expected = self.bench.expected_screen()
+        status, headers, body = request(self.bench.port, "GET", "/screen")
+        self.assertEqual(status, 200)
+        self.assertEqual(headers["content-type"], "text/plain; charset=utf-8")
+        self.assertEqual(body.decode(), expected)
+        self.assertEqual(len(body.decode().split("\n")), 25 + 25 + 1 + 1)
+        status, headers, body = request(self.bench.port, "HEAD", "/screen")
+        self.assertEqual((status, body), (200, b""))
+        self.assertEqual(int(headers["content-length"]), len(expected.encode()))
+
+    def test_events_carry_each_change_and_keep_alive(self):
+        viewer = EventStream(self.bench.port)
+        self.addCleanup(viewer.close)
+        self.assertEqual(viewer.status, 200)
+        self.assertEqual(viewer.headers["content-type"], "text/event-stream")
+        self.assertEqual(viewer.next(), "retry")
+        self.assertEqual(viewer.next(), "screen")
+        self.assertTrue(viewer.agrees_with(self.bench.expected_screen()))
+        # Enter starts the clock; a second later the events show the tenths
+        # and big digits that moved, and a held Shift's point.
+        self.bench.send("key Enter", "wait 1000", "hold lshift", "wait 100", "release lshift")
+        viewer.follow_until(self.bench.wait_for_screen())
+        self.assertIn("change", [name for name, _ in viewer.events])
+        # Nothing changes now (virtual time stands still): only the comment
+        # that keeps proxies open comes, within 15 s.
+        started = time.monotonic()
+        while viewer.next(16) != "comment":
+            pass
+        self.assertLess(time.monotonic() - started, 15)
+
+    def test_page_is_self_contained(self):
+        status, headers, body = request(self.bench.port, "GET", "/")
+        self.assertEqual(status, 200)
+        self.assertEqual(headers["content-type"], "text/html; charset=utf-8")
+        self.assertIn("default-src 'none'", headers["content-security-policy"])
+        page = body.decode()
+        self.assertIn("<canvas", page)
+        for outside in ("http://", "https://", " src=", "@import", "url("):
+            self.assertNotIn(outside, page)
+        self.assertNotIn("@FONT@", page)
+        self.assertNotIn("@LOOKS@", page)
+
+    def test_a_viewer_that_never_reads_is_dropped(self):
+        stuck = EventStream(self.bench.port, receive_buffer=4096)
+        self.addCleanup(stuck.close)
+        viewer = EventStream(self.bench.port)
+        self.addCleanup(viewer.close)
+        # With the clock stopped, the help sheet over the board and off
+        # again: big changes, each
+        # seen by the server (which takes the screen at most every 1/60 s).
+        for turn in range(150):
+            self.bench.send("key F1" if turn % 2 == 0 else "key Esc")
+            viewer.read_for(0.03)
+        self.bench.send("wait 500")
+        # The reading viewer kept up all along.
+        viewer.follow_until(self.bench.wait_for_screen())
+        # The one that never read was cut off: what it has ends.
+        stuck.sock.settimeout(5)
+        ended = False
+        try:
+            while stuck.sock.recv(65536):
+                pass
+            ended = True
+        except ConnectionResetError:
+            ended = True
+        except socket.timeout:
+            pass
+        self.assertTrue(ended, "the viewer that never read is still served")
+        self.assertRunsOn()
+
+
+class Abuse(BenchCase):
+    def setUp(self):
+        super().setUp()
+        # The clock runs through all of it.
+        self.bench.send("key Enter", "wait 1000")
+        self.bench.wait_for_screen()
+
+    def test_only_three_resources_and_two_methods(self):
+        cases = [
+            (b"GET /nothing HTTP/1.1\r\nHost: x\r\n\r\n", 404),
+            (b"GET /../etc/passwd HTTP/1.1\r\nHost: x\r\n\r\n", 404),
+            (b"GET /%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\nHost: x\r\n\r\n", 404),
+            (b"GET /screen/../../etc/passwd HTTP/1.1\r\nHost: x\r\n\r\n", 404),
+            (b"GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n", 404),
+            (b"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", 405),
+            (b"PUT /screen HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", 405),
+            (b"DELETE /events HTTP/1.1\r\nHost: x\r\n\r\n", 405),
+            (b"get / HTTP/1.1\r\nHost: x\r\n\r\n", 405),
+            (b"GET /screen HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nbody", 400),
+            (b"NOT HTTP AT ALL\r\n\r\n", 400),
+            (b"GET /screen?refresh=1 HTTP/1.1\r\nHost: x\r\n\r\n", 200),
+        ]
+        for raw, expected in cases:
+            with self.subTest(request=raw), connect(self.bench.port) as sock:
+                sock.sendall(raw)
+                status, headers, body = read_head(sock)
+                self.assertEqual(status, expected)
+                if expected == 405:
+                    self.assertEqual(headers["allow"], "GET, HEAD")
+                self.assertNotIn(b"root:", body)
+        self.assertRunsOn()
+
+    def test_a_64_kib_header_is_refused(self):
+        with connect(self.bench.port) as sock:
+            try:
+                sock.sendall(b"GET /screen HTTP/1.1\r\nHost: x\r\nX-Padding: " + b"a" * 65536 + b"\r\n\r\n")
+                status, _, _ = read_head(sock)
+                self.assertEqual(status, 431)
+            except (ConnectionResetError, BrokenPipeError):
+                pass  # closed while we were still sending: refused as well
+        self.assertRunsOn()
+
+    def test_headers_one_byte_a_second_are_cut_off_at_5_s(self):
+        request_bytes = b"GET /screen HTTP/1.1\r\nHost: x\r\n\r\n"
+        with connect(self.bench.port) as sock:
+            started = time.monotonic()
+            closed_after = None
+            for byte in request_bytes:
+                try:
+                    sock.sendall(bytes([byte]))
+                    sock.settimeout(1.0)
+                    if sock.recv(1) == b"":
+                        closed_after = time.monotonic() - started
+                        break
+                except socket.timeout:
+                    continue
+                except (ConnectionResetError, BrokenPipeError):
+                    closed_after = time.monotonic() - started
+                    break
+            self.assertIsNotNone(closed_after, "the slow request was answered")
+            self.assertGreaterEqual(closed_after, 4.5)
+            self.assertLess(closed_after, 9)
+        self.assertRunsOn()
+
+    def test_300_connections_256_served_the_rest_503(self):
+        sockets = [connect(self.bench.port) for _ in range(300)]
+        try:
+            for sock in sockets:
+                sock.sendall(b"GET /events HTTP/1.1\r\nHost: x\r\n\r\n")
+            statuses = [read_head(sock)[0] for sock in sockets]
+            self.assertEqual(statuses.count(200), 256)
+            self.assertEqual(statuses.count(503), 44)
+        finally:
+            for sock in sockets:
+                sock.close()
+        # Once they have gone there is room again.
+        deadline = time.monotonic() + 5
+        while request(self.bench.port, "GET", "/screen")[0] != 200:
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.05)
+        self.assertRunsOn()
+
+
+if __name__ == "__main__":
+    unittest.main()
