@@ -67,7 +67,7 @@ TEST(EncodeChangeEvent, RunsOfChangedCellsJoinAcrossShortGaps) {
     AppendBase64(run1, after.cells.data(), 10);
     AppendBase64(run2, after.cells.data() + 200, 2);
     EXPECT_EQ(EncodeChangeEvent(before, after),
-              "event: change\ndata: {\"cursor\":[0,0,1,6,7],\"mono\":0,\"runs\":[[0,\"" + run1 + "\"],[100,\"" + run2 +
+              "event: change\ndata: {\"cursor\":[0,0,1,6,7],\"shape\":[6,8,8],\"mono\":0,\"runs\":[[0,\"" + run1 + "\"],[100,\"" + run2 +
                   "\"]]}\n\n");
 }
 
@@ -76,7 +76,7 @@ TEST(EncodeChangeEvent, TheCursorAloneIsAChange) {
     ScreenCopy after = before;
     after.cursor_visible = false;
     after.cursor_row = 24;
-    EXPECT_EQ(EncodeChangeEvent(before, after), "event: change\ndata: {\"cursor\":[0,24,0,6,7],\"mono\":0,\"runs\":[]}\n\n");
+    EXPECT_EQ(EncodeChangeEvent(before, after), "event: change\ndata: {\"cursor\":[0,24,0,6,7],\"shape\":[6,8,8],\"mono\":0,\"runs\":[]}\n\n");
 }
 
 TEST(EncodeSoundEvent, MillisecondsAndTheTimersFrequency) {
