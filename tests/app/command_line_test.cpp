@@ -38,6 +38,45 @@ TEST(ParseCommandLine, TakesMinusHAsHelpBeforeALoneDoubleDash) {
     EXPECT_EQ(word.command_line->program_arguments, (std::vector<std::string>{"-h"}));
 }
 
+TEST(ParseCommandLine, ServeTakesANumericAddressAndPort) {
+    struct Case {
+        std::string word;
+        bool good;
+        std::string address;
+        int port;
+    };
+    const Case cases[] = {
+        {"--serve", true, "127.0.0.1", 8025},
+        {"--serve=0.0.0.0:8080", true, "0.0.0.0", 8080},
+        {"--serve=127.0.0.1:0", true, "127.0.0.1", 0},
+        {"--serve=[::1]:8025", true, "::1", 8025},
+        {"--serve=[::]:65535", true, "::", 65535},
+        {"--serve=", false, "", 0},
+        {"--serve=8080", false, "", 0},
+        {"--serve=localhost:8080", false, "", 0},
+        {"--serve=127.0.0.1:", false, "", 0},
+        {"--serve=127.0.0.1:65536", false, "", 0},
+        {"--serve=127.0.0.1:-1", false, "", 0},
+        {"--serve=::1:8025", false, "", 0},
+        {"--serve=256.0.0.1:80", false, "", 0},
+        {"--serve=127.0.0.1:80;rm", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        auto parsed = ParseCommandLine({c.word});
+        ASSERT_EQ(parsed.command_line.has_value(), c.good) << c.word << ": " << parsed.error;
+        if (!c.good) {
+            EXPECT_EQ(parsed.error, "scoreboard: bad option '" + c.word +
+                                        "': --serve takes a numeric address and a port, as --serve=0.0.0.0:8025 or "
+                                        "--serve=[::1]:8025");
+            continue;
+        }
+        ASSERT_TRUE(parsed.command_line->serve) << c.word;
+        EXPECT_EQ(parsed.command_line->serve->address, c.address) << c.word;
+        EXPECT_EQ(parsed.command_line->serve->port, c.port) << c.word;
+    }
+    EXPECT_FALSE(ParseCommandLine({}).command_line->serve);
+}
+
 TEST(ParseCommandLine, NamesABadOptionAndTheAcceptedValues) {
     struct Case {
         std::vector<std::string> words;
@@ -56,7 +95,7 @@ TEST(ParseCommandLine, NamesABadOptionAndTheAcceptedValues) {
         {{"--mute=yes"}, "scoreboard: bad option '--mute=yes': --mute takes no value"},
         {{"--colour"},
          "scoreboard: unknown option '--colour': the options are --frontend=, --adapter=, --fullscreen, --display=, --mute, "
-         "--clock=, --help, --version and --"},
+         "--serve, --clock=, --help, --version and --"},
     };
     for (const Case& c : cases) {
         auto parsed = ParseCommandLine(c.words);
