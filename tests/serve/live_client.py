@@ -60,14 +60,22 @@ class LiveBench:
                              % (body.decode(), expected))
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.stdin.close()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        self.process.stderr.close()
+        """Ends the script; the program must end as the bench ends a script
+        it was still running (3), with nothing on standard error."""
+        if self.process.stdin.closed:
+            return
+        self.process.stdin.close()
+        try:
+            said = self.process.stderr.read().decode(errors="replace")
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise AssertionError("the program did not end with its script")
+        finally:
+            self.process.stderr.close()
+        if self.process.returncode != 3 or said:
+            raise AssertionError("the program ended with %d: %s" % (self.process.returncode, said))
 
 
 def connect(port, receive_buffer=None):
