@@ -166,8 +166,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         } else if (name == "--serve") {
             auto where = value ? ParseServeAddress(*value) : hosts::ServeAddress{};
             if (!where) {
-                return Error("scoreboard: bad option '" + argument +
-                             "': --serve takes a numeric address and a port, as --serve=0.0.0.0:8025 or --serve=[::1]:8025");
+                return Error("scoreboard: bad option " + Quoted(argument) +
+                             ": --serve takes a numeric address and a port, as --serve=0.0.0.0:8025 or --serve=[::1]:8025");
             }
             result.serve = where;
         } else if (name == "--fullscreen") {

@@ -126,7 +126,7 @@ TEST(ParseCommandLine, ShowsTheBytesOfABadOptionThatATerminalWouldObey) {
         ASSERT_FALSE(parsed.command_line);
         EXPECT_EQ(parsed.error, "scoreboard: unknown option '" + c.shown +
                                     "': the options are --frontend=, --adapter=, --fullscreen, --display=, --mute, "
-                                    "--clock=, --help, --version and --");
+                                    "--serve, --clock=, --help, --version and --");
     }
     EXPECT_EQ(ParseCommandLine({"--frontend=\ttv"}).error,
               "scoreboard: bad option '--frontend=\\x09tv': --frontend takes auto, window, terminal or headless");
