@@ -16,6 +16,10 @@
 //  - closing the window ends the program as Ctrl-Break does, and so does
 //    SIGINT; SIGTERM and SIGHUP end it with 143 and 129, as in the terminal
 //  - losing the X display ends it with exit 2, the speaker closed
+//  - a renderer that fails while the program runs is said once on stderr
+//    and given up for the window's own surface; a surface that cannot be
+//    drawn for a second ends the program with exit 2; full screen refused
+//    is said once and the window stays as it was
 //  - the speaker through SDL audio (hosts/common); without a sound device a
 //    note over the screen says the buzzer is silent
 
@@ -55,6 +59,9 @@ constexpr nanoseconds kCharacterBlinkHalf = 16 * 1'000'000'000ns / 70;
 // SDL's wait takes whole milliseconds: it is left this early, and the rest
 // of the wait slept precisely.
 constexpr nanoseconds kSdlWaitMargin = 1ms;
+// How long the window's surface may fail to be drawn (a resize replaces it)
+// before the program ends rather than show a picture that no longer moves.
+constexpr nanoseconds kLongestDrawingFailure = 1s;
 // The last moment before a deadline is spun, so a wait never ends late by a
 // sleep's slack; a wait this short is spun whole, as the PC's own busy wait
 // is (the buzzer's 2 ms pulses), since waking from a sleep can take longer.
@@ -147,7 +154,16 @@ private:
     void SetFullscreen(bool on);
     void Layout();
     void DrawFrame(nanoseconds now);
-    void DrawOnSurface(PixelRect changed);
+    // Draws through the renderer; the SDL call that failed, or nullptr.
+    const char* DrawWithRenderer(PixelRect changed);
+    // Draws on the window's surface; false when SDL failed.
+    bool DrawOnSurface(PixelRect changed);
+    // The renderer failed at `what`: says so once and draws on the window's
+    // surface from now on. False when there is no surface either.
+    bool FallBackToSurface(const char* what);
+    // The surface failed at a frame: said at the first failure; a failure
+    // that lasts kLongestDrawingFailure ends the program with exit 2.
+    void SurfaceFailed(nanoseconds now);
     // The next moment the picture changes by itself (a blink), or max.
     nanoseconds NextBlinkChange(nanoseconds now) const;
     bool ScreenBlinks() const;
@@ -167,6 +183,9 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;  // with a renderer; else the window's surface
     bool picture_ready_ = false;
+    bool surface_failure_said_ = false;
+    bool fullscreen_failure_said_ = false;
+    nanoseconds surface_failing_since_{-1};  // -1: the last frame was drawn
     bool video_started_ = false;
     int display_ = 0;
     bool fullscreen_ = false;
@@ -330,6 +349,8 @@ void WindowHost::Layout() {
             if (texture_) SDL_DestroyTexture(texture_);
             texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                          text_.Width(), text_.Height());
+            // Without a surface to fall back on, the next frame ends the program.
+            if (!texture_ && FallBackToSurface("SDL_CreateTexture")) return;
         }
     }
     screen_rect_ = {(width - text_.Width()) / 2, (height - text_.Height()) / 2, text_.Width(), text_.Height()};
@@ -376,41 +397,81 @@ void WindowHost::DrawFrame(nanoseconds now) {
     screen_dirty_ = false;
     if (changed.Empty() && !repaint_) return;
     if (renderer_) {
-        if (!changed.Empty()) {
-            SDL_Rect rect{changed.x, changed.y, changed.width, changed.height};
-            const uint32_t* first = text_.Pixels() + changed.y * text_.Width() + changed.x;
-            SDL_UpdateTexture(texture_, &rect, first, text_.Width() * static_cast<int>(sizeof(uint32_t)));
+        if (const char* failed = DrawWithRenderer(changed)) FallBackToSurface(failed);
+    }
+    if (!renderer_) {
+        if (!DrawOnSurface(changed)) {
+            SurfaceFailed(now);
+            next_frame_at_ = now + frame_period_;
+            return;  // repaint_ stays: the next frame draws everything
         }
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, &screen_rect_);
-        SDL_RenderPresent(renderer_);
-    } else {
-        DrawOnSurface(changed);
+        surface_failing_since_ = nanoseconds{-1};
     }
     repaint_ = false;
     next_frame_at_ = now + frame_period_;
 }
 
-void WindowHost::DrawOnSurface(PixelRect changed) {
+const char* WindowHost::DrawWithRenderer(PixelRect changed) {
+    if (!changed.Empty()) {
+        SDL_Rect rect{changed.x, changed.y, changed.width, changed.height};
+        const uint32_t* first = text_.Pixels() + changed.y * text_.Width() + changed.x;
+        if (SDL_UpdateTexture(texture_, &rect, first, text_.Width() * static_cast<int>(sizeof(uint32_t))) != 0) {
+            return "SDL_UpdateTexture";
+        }
+    }
+    if (SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255) != 0 || SDL_RenderClear(renderer_) != 0) {
+        return "SDL_RenderClear";
+    }
+    if (SDL_RenderCopy(renderer_, texture_, nullptr, &screen_rect_) != 0) return "SDL_RenderCopy";
+    SDL_RenderPresent(renderer_);
+    return nullptr;
+}
+
+bool WindowHost::FallBackToSurface(const char* what) {
+    std::cerr << "scoreboard: the window's renderer fails at " << what << " (" << SDL_GetError()
+              << "); drawing on the window's own surface instead\n";
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!SDL_GetWindowSurface(window_)) return false;
+    Layout();
+    return true;
+}
+
+void WindowHost::SurfaceFailed(nanoseconds now) {
+    if (!surface_failure_said_) {
+        std::cerr << "scoreboard: the window cannot be drawn (" << SDL_GetError() << ")\n";
+        surface_failure_said_ = true;
+    }
+    if (surface_failing_since_ < nanoseconds{0}) surface_failing_since_ = now;
+    if (now - surface_failing_since_ < kLongestDrawingFailure) return;
+    std::cerr << "scoreboard: the window has not been drawn for a second; ending\n";
+    throw console::ProgramTermination{2};
+}
+
+bool WindowHost::DrawOnSurface(PixelRect changed) {
+    // Taken afresh each frame: a resize replaces the window's surface.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface) return;
+    if (!surface) return false;
     SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<uint32_t*>(text_.Pixels()), text_.Width(), text_.Height(), 32,
         text_.Width() * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
-    if (!picture) return;
+    if (!picture) return false;
+    bool drawn = true;
     if (repaint_) {
-        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         SDL_Rect where = screen_rect_;
-        SDL_BlitSurface(picture, nullptr, surface, &where);
-        SDL_UpdateWindowSurface(window_);
-    } else {
+        drawn = SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0)) == 0 &&
+                SDL_BlitSurface(picture, nullptr, surface, &where) == 0 && SDL_UpdateWindowSurface(window_) == 0;
+    } else if (!changed.Empty()) {
         SDL_Rect from{changed.x, changed.y, changed.width, changed.height};
         SDL_Rect where{screen_rect_.x + changed.x, screen_rect_.y + changed.y, changed.width, changed.height};
-        SDL_BlitSurface(picture, &from, surface, &where);
-        SDL_UpdateWindowSurfaceRects(window_, &where, 1);
+        drawn = SDL_BlitSurface(picture, &from, surface, &where) == 0 &&
+                SDL_UpdateWindowSurfaceRects(window_, &where, 1) == 0;
     }
     SDL_FreeSurface(picture);
+    return drawn;
 }
 
 void WindowHost::SleepUntil(nanoseconds deadline, bool spin_whole) {
@@ -469,9 +530,7 @@ void WindowHost::PumpInput(console::Keyboard& keyboard) {
         switch (input.kind) {
         case Input::Kind::Key: keyboard.Push(input.key); break;
         case Input::Kind::ShiftFlags: keyboard.SetShiftFlags(input.flags); break;
-        case Input::Kind::CtrlBreak:
-            keyboard.PressCtrlBreak();
-            break;
+        case Input::Kind::CtrlBreak: keyboard.PressCtrlBreak(); break;
         }
         pending_.pop_front();
     }
@@ -502,7 +561,15 @@ void WindowHost::SetFullscreen(bool on) {
     if (on == fullscreen_) return;
     fullscreen_ = on;
     if (WindowManagerPresent(window_)) {
-        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+            if (!fullscreen_failure_said_) {
+                std::cerr << "scoreboard: the window cannot " << (on ? "go to" : "leave") << " full screen ("
+                          << SDL_GetError() << ")\n";
+                fullscreen_failure_said_ = true;
+            }
+            fullscreen_ = !on;
+            return;
+        }
     } else if (on) {
         // With no window manager the window itself covers its display.
         SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -153,6 +154,49 @@ TEST(WindowHostOffscreen, RunsWithoutADisplayOnSdlsOffscreenDriverAndEndsOnSigte
     EXPECT_FALSE(program.Wait(1500ms)) << "it ended by itself";
     kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.Wait(5s), std::optional<int>(143));
+}
+
+// SDL calls that fail while the program runs (sdl_failures.cpp makes them
+// fail): each is said once, with SDL's words, and the window either falls
+// back to its own surface and goes on, or ends with exit 2.
+TEST(WindowHostOffscreen, FailingSdlCallsAreSaidOnceAndHandled) {
+    struct Case {
+        const char* fail;
+        bool renderer;  // drawn through SDL's software renderer, else on the window's surface
+        std::optional<int> exit_code;  // nothing: it goes on until SIGTERM
+        const char* said;
+    };
+    const Case cases[] = {
+        {"SDL_CreateTexture:1", true, std::nullopt, "renderer fails at SDL_CreateTexture (SDL_CreateTexture failed"},
+        {"SDL_RenderCopy:1", true, std::nullopt, "renderer fails at SDL_RenderCopy (SDL_RenderCopy failed"},
+        {"SDL_UpdateTexture:1", true, std::nullopt, "renderer fails at SDL_UpdateTexture (SDL_UpdateTexture failed"},
+        {"SDL_UpdateWindowSurface:1", false, 2, "cannot be drawn (SDL_UpdateWindowSurface failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fail);
+        const std::string output = "/tmp/window_host_test_failures_" + std::to_string(getpid()) + ".txt";
+        std::map<std::string, std::string> env = {
+            {"DISPLAY", ""}, {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"},
+            {"ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0"}, {"LD_PRELOAD", SDL_FAILURES_LIBRARY},
+            {"SCOREBOARD_FAIL_SDL", c.fail}};
+        if (c.renderer) env["SDL_RENDER_DRIVER"] = "software";
+        {
+            Child program({SCOREBOARD_BINARY, "--frontend=window"}, env, output);
+            if (c.exit_code) {
+                EXPECT_EQ(program.Wait(10s), c.exit_code);
+            } else {
+                EXPECT_FALSE(program.Wait(1500ms)) << "it ended by itself";
+                kill(program.Pid(), SIGTERM);
+                EXPECT_EQ(program.Wait(5s), std::optional<int>(143));
+            }
+        }
+        std::ifstream file(output);
+        const std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::remove(output.c_str());
+        const size_t first = said.find(c.said);
+        EXPECT_NE(first, std::string::npos) << said;
+        EXPECT_EQ(said.find(c.said, first + 1), std::string::npos) << "said more than once:\n" << said;
+    }
 }
 
 TEST_F(WindowHost, ShiftKeysScoreLeftForHomeRightForVisitors) {
