@@ -2,14 +2,9 @@
 
 #include <algorithm>
 
-#include "hosts/window/cp437_font.h"
-
 namespace hosts {
 
 namespace {
-
-constexpr int kFontWidth = 8;
-constexpr int kFontHeight = 16;
 
 bool IsStretched(uint8_t ch) { return ch >= 176 && ch <= 223; }
 
@@ -20,6 +15,26 @@ CellSize FitCells(int output_width, int output_height) {
                          output_height / (2 * console::TextScreen::kRows));
     width = std::max(width, 1);
     return {width, 2 * width};
+}
+
+TextFace FaceFor(CellSize cells) {
+    TextFace face;
+    face.font = &kCp437Fonts.front();
+    face.scale = 0;
+    int tallest = 0;
+    for (const Cp437Font& font : kCp437Fonts) {
+        const int scale = std::min(cells.width / font.width, cells.height / font.height);
+        if (scale >= 1 && font.height * scale >= tallest) {
+            tallest = font.height * scale;
+            face.font = &font;
+            face.scale = scale;
+        }
+    }
+    if (face.scale > 0) {
+        face.left = (cells.width - face.font->width * face.scale) / 2;
+        face.top = (cells.height - face.font->height * face.scale) / 2;
+    }
+    return face;
 }
 
 CursorRows CursorRowsOf(const console::CursorShape& shape, int cell_height) {
@@ -38,32 +53,31 @@ void TextRenderer::Resize(CellSize cells) {
     cells_ = cells;
     pixels_.assign(static_cast<size_t>(Width() * Height()), 0);
     for (auto& cell : drawn_) cell.valid = false;
+    face_ = FaceFor(cells);
+    const int font_width = face_.font->width, font_height = face_.font->height;
     // Each pixel row and column shows the font rows and columns it covers;
     // shrunk, a pixel is lit when any of them is, so no line is lost.
     stretch_rows_.resize(static_cast<size_t>(cells.height));
     stretch_columns_.resize(static_cast<size_t>(cells.width));
     for (int y = 0; y < cells.height; ++y) {
-        int first = y * kFontHeight / cells.height;
-        int end = std::max(first + 1, (y + 1) * kFontHeight / cells.height);
+        int first = y * font_height / cells.height;
+        int end = std::max(first + 1, (y + 1) * font_height / cells.height);
         stretch_rows_[static_cast<size_t>(y)] = {first, end};
     }
     for (int x = 0; x < cells.width; ++x) {
-        int first = x * kFontWidth / cells.width;
-        int end = std::max(first + 1, (x + 1) * kFontWidth / cells.width);
-        stretch_columns_[static_cast<size_t>(x)] = static_cast<uint8_t>((0xFF >> first) & ~(0xFF >> end));
+        int first = x * font_width / cells.width;
+        int end = std::max(first + 1, (x + 1) * font_width / cells.width);
+        stretch_columns_[static_cast<size_t>(x)] = static_cast<uint16_t>((0xFFFF >> first) & ~(0xFFFF >> end));
     }
-    text_scale_ = std::max(1, std::min(cells.width / kFontWidth, cells.height / kFontHeight));
-    text_left_ = (cells.width - kFontWidth * text_scale_) / 2;
-    text_top_ = (cells.height - kFontHeight * text_scale_) / 2;
 }
 
 void TextRenderer::DrawCell(int column, int row, const DrawnCell& cell) {
-    const Glyph8x16& glyph = kCp437Font[cell.ch];
+    const Cp437Font& font = *face_.font;
     const int width = Width();
     const int x0 = column * cells_.width;
     const int y0 = row * cells_.height;
-    // A cell too small for the font at scale 1 is drawn stretched (shrunk).
-    bool stretched = IsStretched(cell.ch) || cells_.width < kFontWidth || cells_.height < kFontHeight;
+    // A cell too small for every font is drawn stretched (shrunk).
+    bool stretched = IsStretched(cell.ch) || face_.scale == 0;
     // An MDA underlines on the 13th of its 14 lines.
     const int underline_first = cells_.height * 12 / 14;
     const int underline_end = underline_first + std::max(1, cells_.height / 16);
@@ -78,24 +92,24 @@ void TextRenderer::DrawCell(int column, int row, const DrawnCell& cell) {
             continue;
         }
         if (stretched) {
-            uint8_t bits = 0;
+            uint16_t bits = 0;
             auto [first, end] = stretch_rows_[static_cast<size_t>(y)];
-            for (int font_y = first; font_y < end; ++font_y) bits |= glyph[static_cast<size_t>(font_y)];
+            for (int font_y = first; font_y < end; ++font_y) bits |= font.Row(cell.ch, font_y);
             for (int x = 0; x < cells_.width; ++x) {
                 bool lit = (bits & stretch_columns_[static_cast<size_t>(x)]) != 0;
                 out[x] = lit ? foreground : background;
             }
             continue;
         }
-        int font_y = (y - text_top_) / text_scale_;
-        if (y < text_top_ || font_y >= kFontHeight) {
+        int font_y = (y - face_.top) / face_.scale;
+        if (y < face_.top || font_y >= font.height) {
             std::fill(out, out + cells_.width, background);
             continue;
         }
-        uint8_t bits = glyph[static_cast<size_t>(font_y)];
+        uint16_t bits = font.Row(cell.ch, font_y);
         for (int x = 0; x < cells_.width; ++x) {
-            int font_x = (x - text_left_) / text_scale_;
-            bool lit = x >= text_left_ && font_x < kFontWidth && (bits & (0x80 >> font_x)) != 0;
+            int font_x = (x - face_.left) / face_.scale;
+            bool lit = x >= face_.left && font_x < font.width && (bits & (0x8000 >> font_x)) != 0;
             out[x] = lit ? foreground : background;
         }
     }

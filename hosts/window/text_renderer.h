@@ -3,10 +3,12 @@
 // Draws the PC's 80x25 text screen into a pixel buffer, cell by cell, and
 // only the cells whose look changed since the last frame.
 //
-// Text glyphs are scaled by a whole number and centred in their cell, so
-// they stay sharp at any size; shades, lines and blocks (codes 176 to 223)
-// are stretched over the whole cell with rows and columns that tile it
-// exactly, so the big digits are solid slabs and frames join with no seams.
+// Text is drawn from the font size that, times a whole number, fills the
+// most of the cell, and centred in it, so letters fill their cells and stay
+// sharp at any size; shades, lines and blocks (codes 176 to 223) come from
+// the same size stretched over the whole cell with rows and columns that
+// tile it exactly, so the big digits are solid slabs and frames join with
+// no seams.
 
 #include <array>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "console/host.h"
+#include "hosts/window/cp437_font.h"
 
 namespace hosts {
 
@@ -24,6 +27,18 @@ struct CellSize {
     int height = 16;
 };
 CellSize FitCells(int output_width, int output_height);
+
+// How text is drawn in cells of a size: which font, times what whole
+// number, and where the glyph stands in the cell. The font times the scale
+// is the tallest that fits the cell; of two as tall, the larger font, whose
+// strokes are finer. A cell smaller than every font gets the smallest,
+// shrunk (scale 0).
+struct TextFace {
+    const Cp437Font* font = nullptr;
+    int scale = 1;
+    int left = 0, top = 0;
+};
+TextFace FaceFor(CellSize cells);
 
 // The pixel rows of a cell that a cursor shape covers, [first, end).
 struct CursorRows {
@@ -72,8 +87,8 @@ private:
     // Per pixel row of a cell the font rows [first, end) it shows, and per
     // pixel column the mask of font columns.
     std::vector<std::pair<int, int>> stretch_rows_;
-    std::vector<uint8_t> stretch_columns_;
-    int text_scale_ = 1, text_left_ = 0, text_top_ = 0;
+    std::vector<uint16_t> stretch_columns_;
+    TextFace face_ = FaceFor(cells_);
 };
 
 }  // namespace hosts

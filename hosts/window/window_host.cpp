@@ -1,8 +1,9 @@
 // The window host (SDL2).
 //
 // Supports:
-//  - the 80x25 screen in a Terminus-derived CP437 font, text scaled by whole
-//    numbers, shades, lines and blocks stretched to tile their cells
+//  - the 80x25 screen in a Terminus-derived CP437 font baked at six sizes,
+//    text from the size that times a whole number best fills the cell,
+//    shades, lines and blocks stretched to tile their cells
 //  - the 16 PC colours; an MDA's normal, bright, underline and reverse
 //  - the cursor's shape and blink, blinking characters
 //  - the picture kept at the screen's shape, letterboxed, HiDPI aware
@@ -28,6 +29,9 @@
 #include <SDL.h>
 #include <sys/prctl.h>
 
+#include <pthread.h>
+
+#include <atomic>
 #include <csignal>
 
 #include <algorithm>
@@ -109,13 +113,16 @@ void SetIcon(SDL_Window* window) {
     SDL_FreeSurface(icon);
 }
 
-// The signals that end the program, noted by their handler and acted on by
-// the host's own thread, in place of SDL's, which would make every one of
-// them a quit.
-constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
-volatile std::sig_atomic_t pending_signal = 0;
-
-void NoteSignal(int signal_number) { pending_signal = signal_number; }
+// The signals that end the program, taken in place of SDL's handlers,
+// which would make every one of them a quit. They are blocked in every
+// thread and waited for by one of the host's own, which notes the signal
+// and wakes the program's thread through SDL's event queue.
+sigset_t EndingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal_number);
+    return set;
+}
 
 constexpr int kNativeWidth = 640;
 constexpr int kNativeHeight = 400;
@@ -192,7 +199,11 @@ private:
     SDL_Rect windowed_{};  // where the window stood before full screen
     std::unique_ptr<SdlSpeaker> speaker_;
     bool signals_installed_ = false;
-    std::array<struct sigaction, kEndingSignals.size()> saved_actions_{};
+    sigset_t saved_mask_{};
+    std::thread signal_watcher_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> pending_signal_{0};
+    std::atomic<uint32_t> wake_event_{0};
 
     TextRenderer text_;
     SDL_Rect screen_rect_{};  // where the 80x25 picture stands in the output
@@ -226,24 +237,35 @@ WindowHost::~WindowHost() {
     if (window_) SDL_DestroyWindow(window_);
     if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (signals_installed_) {
-        for (size_t i = 0; i < kEndingSignals.size(); ++i) sigaction(kEndingSignals[i], &saved_actions_[i], nullptr);
+        stopping_ = true;
+        pthread_kill(signal_watcher_.native_handle(), SIGINT);
+        signal_watcher_.join();
+        pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
     }
 }
 
 void WindowHost::InstallSignals() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    pending_signal = 0;
-    struct sigaction action {};
-    action.sa_handler = NoteSignal;
-    sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < kEndingSignals.size(); ++i) sigaction(kEndingSignals[i], &action, &saved_actions_[i]);
+    // Before SDL starts a thread of its own, so that every one inherits the mask.
+    const sigset_t ending = EndingSignals();
+    pthread_sigmask(SIG_BLOCK, &ending, &saved_mask_);
+    signal_watcher_ = std::thread([this, ending] {
+        for (;;) {
+            int signal_number = 0;
+            if (sigwait(&ending, &signal_number) != 0) continue;
+            if (stopping_) return;
+            pending_signal_ = signal_number;
+            SDL_Event wake{};
+            wake.type = wake_event_;
+            if (wake.type != 0) SDL_PushEvent(&wake);
+        }
+    });
     signals_installed_ = true;
 }
 
 void WindowHost::TakeSignal() {
-    const int signal_number = pending_signal;
+    const int signal_number = pending_signal_.exchange(0);
     if (signal_number == 0) return;
-    pending_signal = 0;
     if (signal_number == SIGINT) {
         pending_.push_back({Input::Kind::CtrlBreak, {}, 0});
         return;
@@ -261,6 +283,8 @@ bool WindowHost::Open(std::string& why_not) {
         return false;
     }
     video_started_ = true;
+    const uint32_t wake_event = SDL_RegisterEvents(1);
+    if (wake_event != static_cast<uint32_t>(-1)) wake_event_ = wake_event;
     // SDL falls back to its invisible drivers when nothing else opens; they
     // count as a display only when asked for by name (as tests do).
     std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";

@@ -8,7 +8,7 @@
 
 #include "console/cell_look.h"
 #include "console/cp437.h"
-#include "hosts/window/cp437_font.h"
+#include "hosts/window/text_renderer.h"
 
 namespace support {
 
@@ -78,6 +78,7 @@ Cells BenchCells(const std::string& script, const std::string& options) {
 std::vector<std::string> DifferingCells(const Screenshot& shot, Picture picture, const Cells& cells) {
     std::vector<std::string> differing;
     const int cell_width = 8 * picture.scale, cell_height = 16 * picture.scale;
+    const hosts::TextFace face = hosts::FaceFor({cell_width, cell_height});
     for (int row = 0; row < 25; ++row) {
         for (int column = 0; column < 80; ++column) {
             uint8_t ch = cells.Char(column, row);
@@ -88,11 +89,12 @@ std::vector<std::string> DifferingCells(const Screenshot& shot, Picture picture,
             // An MDA underlines on its 13th of 14 lines.
             const int underline_row = look.underline ? cell_height * 12 / 14 : -1;
             if (!look.visible) ch = ' ';
-            const auto& glyph = hosts::kCp437Font[ch];
             int wrong = 0;
             for (int y = 0; y < cell_height; ++y) {
                 for (int x = 0; x < cell_width; ++x) {
-                    bool lit = (glyph[static_cast<size_t>(y / picture.scale)] & (0x80 >> (x / picture.scale))) != 0;
+                    // Cells of whole multiples of 8x16 hold their face
+                    // exactly, lines and blocks included.
+                    bool lit = face.font->Lit(ch, x / face.scale, y / face.scale);
                     if (y / picture.scale == underline_row / picture.scale && underline_row >= 0) lit = true;
                     int at_x = picture.left + column * cell_width + x, at_y = picture.top + row * cell_height + y;
                     bool inside = at_x >= 0 && at_y >= 0 && at_x < shot.width && at_y < shot.height;

@@ -7,7 +7,6 @@
 
 #include <array>
 
-#include "hosts/window/cp437_font.h"
 
 namespace {
 
@@ -106,21 +105,63 @@ TEST(TextRenderer, BlocksAndLinesTileCellsOfAnySize) {
     }
 }
 
-TEST(TextRenderer, TextIsTheFontScaledByAWholeNumberAndCentred) {
+TEST(FaceFor, TakesTheFontSizeTimesAWholeNumberThatFillsTheMostOfTheCell) {
+    struct Case {
+        hosts::CellSize cells;
+        int font_width, scale, left, top;
+    };
+    for (Case c : {Case{{8, 16}, 8, 1, 0, 0},       // 640x400
+                   Case{{14, 28}, 14, 1, 0, 0},     // 1280x720
+                   Case{{16, 32}, 16, 1, 0, 0},     // of 16x32 and twice 8x16, the finer
+                   Case{{19, 38}, 6, 3, 0, 1},      // 6x12 three times is taller than 16x32
+                   Case{{21, 42}, 10, 2, 0, 1},     // 1920x1080
+                   Case{{24, 48}, 12, 2, 0, 0},
+                   Case{{43, 86}, 14, 3, 0, 1},     // 3840x2160
+                   Case{{7, 14}, 6, 1, 0, 1},
+                   Case{{5, 10}, 6, 0, 0, 0}}) {    // smaller than every size: shrunk
+        SCOPED_TRACE(testing::Message() << c.cells.width << "x" << c.cells.height);
+        hosts::TextFace face = hosts::FaceFor(c.cells);
+        EXPECT_EQ(face.font->width, c.font_width);
+        EXPECT_EQ(face.font->height, 2 * c.font_width);
+        EXPECT_EQ(face.scale, c.scale);
+        EXPECT_EQ(face.left, c.left);
+        EXPECT_EQ(face.top, c.top);
+    }
+}
+
+// From a 640x400 window to a 3840x2160 screen the letters' box fills at
+// least 85 % of the cell's height.
+TEST(FaceFor, FillsNearlyTheWholeCellAtEverySizeFrom640x400To3840x2160) {
+    for (int width = 8; width <= hosts::FitCells(3840, 2160).width; ++width) {
+        hosts::TextFace face = hosts::FaceFor({width, 2 * width});
+        const double filled = static_cast<double>(face.font->height * face.scale) / (2 * width);
+        EXPECT_GE(filled, 0.85) << width << "x" << 2 * width;
+        EXPECT_LE(face.font->width * face.scale, width);
+    }
+}
+
+TEST(TextRenderer, TextIsItsFaceScaledByAWholeNumberAndCentred) {
     hosts::TextRenderer renderer;
-    renderer.Resize({21, 42});  // room for the 8x16 font twice, 5 pixels over across, 10 down
+    renderer.Resize({21, 42});  // 10x20 twice, one pixel over across and two down
     Screen screen;
     screen.Put(2, 3, 'A', 0x1E);
     renderer.Draw(screen.Get(), true, true);
-    const auto& glyph = hosts::kCp437Font['A'];
+    const hosts::Cp437Font& font = *hosts::FaceFor({21, 42}).font;
+    ASSERT_EQ(font.width, 10);
+    int lit_rows = 0;
     for (int y = 0; y < 42; ++y) {
+        bool row_lit = false;
         for (int x = 0; x < 21; ++x) {
-            int font_x = (x - 2) / 2, font_y = (y - 5) / 2;
-            bool inside = x >= 2 && y >= 5 && font_x < 8 && font_y < 16;
-            bool lit = inside && (glyph[static_cast<size_t>(font_y)] & (0x80 >> font_x)) != 0;
+            int font_x = x / 2, font_y = (y - 1) / 2;
+            bool inside = x < 20 && y >= 1 && font_y < 20;
+            bool lit = inside && font.Lit('A', font_x, font_y);
+            row_lit |= lit;
             ASSERT_EQ(renderer.PixelAt(2 * 21 + x, 3 * 42 + y), lit ? 0xFFFF55u : 0x0000AAu) << x << "," << y;
         }
+        lit_rows += row_lit;
     }
+    // A capital fills well over half the cell's height.
+    EXPECT_GE(lit_rows, 42 * 53 / 100);
 }
 
 TEST(TextRenderer, DrawsOnlyWhatChangedBlinkAndCursorIncluded) {

@@ -21,7 +21,7 @@
 
 #include "console/cp437.h"
 #include "hosts/common/screen_note.h"
-#include "hosts/window/cp437_font.h"
+#include "hosts/window/text_renderer.h"
 #include "support/x11/screen_check.h"
 #include "support/x11/x_session.h"
 #include "wave_analysis.h"
@@ -143,6 +143,61 @@ TEST_F(WindowHost, OnAnMdaShowsNormalBrightAndReverse) {
 TEST_F(WindowHost, TheDefaultFrontEndIsTheWindowWhereADisplayOpens) {
     Start({}, "");
     WaitForBoard();
+}
+
+// Full screen on a projector's 1280x720 (cells of 14x28) and on 1920x1080
+// (21x42), the letters fill their cells: the H of HOME, lit in one colour
+// on its cell's background with no blurred pixel between, stands at least
+// 53 % of the cell's height (10 of an 8x16 glyph's 16 rows at 85 %).
+TEST(WindowHostLetters, FillTheirCellsFullScreenAt1280x720And1920x1080) {
+    for (auto [width, height] : {std::pair{1280, 720}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        XSession x(width, height);
+        ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+        Child program({SCOREBOARD_BINARY, "--frontend=window", "--fullscreen"},
+                      {{"DISPLAY", x.DisplayName()}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+        auto window = x.FindWindow("Scoreboard", 5s);
+        ASSERT_TRUE(window) << "no window appeared";
+        x.Focus(*window);
+        x.Tap(support::keycode::kSpace, 30ms);  // past the title panel
+        const hosts::CellSize cells = hosts::FitCells(width, height);
+        const int left = (width - 80 * cells.width) / 2, top = (height - 25 * cells.height) / 2;
+        // HOME stands from column 2 of row 5.
+        const int cell_x = left + 1 * cells.width, cell_y = top + 4 * cells.height;
+        // The cell shows the H of its face, each pixel in the letter's
+        // colour or the background's, none between: no blur.
+        const hosts::TextFace face = hosts::FaceFor(cells);
+        auto h_lit = [&](int xx, int y) {
+            int font_x = (xx - face.left) / face.scale, font_y = (y - face.top) / face.scale;
+            return xx >= face.left && y >= face.top && font_x < face.font->width && font_y < face.font->height &&
+                   face.font->Lit('H', font_x, font_y);
+        };
+        int wrong = 0, lit_top = -1, lit_bottom = -1;
+        auto end = std::chrono::steady_clock::now() + 10s;
+        do {
+            std::this_thread::sleep_for(100ms);
+            Screenshot shot = x.Capture();
+            ASSERT_EQ(shot.width, width);
+            const uint32_t background = 0x000000, letter = 0xFFFFFF;  // HOME in white on black
+            wrong = 0;
+            lit_top = lit_bottom = -1;
+            for (int y = 0; y < cells.height; ++y) {
+                for (int xx = 0; xx < cells.width; ++xx) {
+                    const uint32_t pixel = shot.At(cell_x + xx, cell_y + y);
+                    if (pixel != (h_lit(xx, y) ? letter : background)) ++wrong;
+                    if (pixel != letter) continue;
+                    if (lit_top < 0) lit_top = y;
+                    lit_bottom = y;
+                }
+            }
+        } while (wrong > 0 && std::chrono::steady_clock::now() < end);
+        EXPECT_EQ(wrong, 0) << "pixels of the H that are not the face's";
+        ASSERT_GE(lit_top, 0) << "no letter in the cell";
+        const int rows = lit_bottom - lit_top + 1;
+        EXPECT_GE(rows * 100, cells.height * 53) << rows << " of " << cells.height << " rows";
+        kill(program.Pid(), SIGTERM);
+        EXPECT_EQ(program.Wait(5s), std::optional<int>(143));
+    }
 }
 
 TEST(WindowHostOffscreen, RunsWithoutADisplayOnSdlsOffscreenDriverAndEndsOnSigterm) {
@@ -322,11 +377,16 @@ TEST_F(WindowHost, WithoutASoundDeviceANoteSaysTheBuzzerIsSilentThenGoes) {
 }
 
 TEST_F(WindowHost, SignalsEndTheProgramAsInTheTerminal) {
-    // SIGINT is the PC's Ctrl-Break; SIGTERM and SIGHUP end with 128 + the signal.
+    // SIGINT is the PC's Ctrl-Break; SIGTERM and SIGHUP end with 128 + the
+    // signal, also while the program waits for a key with nothing to draw
+    // (the help sheet).
+    constexpr int kF1 = 67;
     const std::pair<int, int> cases[] = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGINT, 130}};
     for (auto [signal_number, exit_code] : cases) {
         Start();
         WaitForBoard();
+        x_->Tap(kF1, 30ms);
+        std::this_thread::sleep_for(500ms);
         kill(program_->Pid(), signal_number);
         EXPECT_EQ(program_->Wait(5s), std::optional<int>(exit_code)) << strsignal(signal_number);
         program_.reset();
