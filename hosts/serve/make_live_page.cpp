@@ -19,7 +19,11 @@ namespace {
 
 std::string FontBase64() {
     std::string bytes;
-    for (const auto& glyph : hosts::kCp437Font) bytes.append(glyph.begin(), glyph.end());
+    // The page draws the 8x16 size, a byte a row, the leftmost pixel in bit 7.
+    for (const hosts::Cp437Font& font : hosts::kCp437Fonts) {
+        if (font.width != 8) continue;
+        for (int i = 0; i < 256 * font.height; ++i) bytes.push_back(static_cast<char>(font.rows[i] >> 8));
+    }
     std::string out;
     hosts::AppendBase64(out, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     return out;
