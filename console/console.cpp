@@ -183,7 +183,7 @@ bool KeyWaiting() {
     }
     Registers registers;
     registers.SetAH(0x01);
-    CallBios(0x16, registers);
+    CallBios(bios::kKeyboard, registers);
     return !registers.zero_flag;
 }
 
@@ -197,7 +197,7 @@ uint8_t ReadKeyChar() {
     }
     Registers registers;
     registers.SetAH(0x00);
-    CallBios(0x16, registers);
+    CallBios(bios::kKeyboard, registers);
     if (registers.AL() == 0) {
         crt.scan_code_pending = true;
         crt.pending_scan_code = registers.AH();

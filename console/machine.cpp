@@ -62,12 +62,12 @@ Machine::Machine(Host& host, Options options)
 void Machine::CallBios(uint8_t interrupt, Registers& registers) {
     CountCall();
     switch (interrupt) {
-    case 0x10: VideoBios(registers); break;
-    case 0x11:
+    case bios::kVideo: VideoBios(registers); break;
+    case bios::kEquipment:
         // Bit 0: a diskette drive; bits 4-5: the initial video mode.
         registers.ax = static_cast<uint16_t>(0x0001 | (options_.adapter.equipment_video_mode & 0x03) << 4);
         break;
-    case 0x16: KeyboardBios(registers); break;
+    case bios::kKeyboard: KeyboardBios(registers); break;
     default: break;
     }
 }

@@ -4,6 +4,13 @@
 
 namespace console {
 
+// The BIOS interrupts the emulated PC answers.
+namespace bios {
+inline constexpr uint8_t kVideo = 0x10;
+inline constexpr uint8_t kEquipment = 0x11;
+inline constexpr uint8_t kKeyboard = 0x16;
+}  // namespace bios
+
 // The register block of a BIOS call: the four general registers as 16-bit
 // words with their 8-bit halves, and the zero flag that the keyboard status
 // call answers with.

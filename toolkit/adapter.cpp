@@ -7,9 +7,6 @@ namespace toolkit {
 
 namespace {
 
-constexpr uint8_t kVideoInterrupt = 0x10;
-constexpr uint8_t kEquipmentInterrupt = 0x11;
-
 // What each role looks like on a monochrome screen: only reverse video,
 // bright and normal exist there.
 constexpr std::array<uint8_t, kColorRoles> kMonoAttributes = {
@@ -57,19 +54,19 @@ AdapterKind DetectAdapter() {
     // Newer BIOSes (VGA, MCGA) know the display combination service.
     console::Registers combination;
     combination.ax = 0x1A00;
-    console::CallBios(kVideoInterrupt, combination);
+    console::CallBios(console::bios::kVideo, combination);
     if (combination.AL() == 0x1A) return KindOfDisplayCombination(combination.BL());
 
     // An EGA BIOS answers the information call by changing BX.
     console::Registers ega;
     ega.ax = 0x1200;
     ega.bx = 0x0010;
-    console::CallBios(kVideoInterrupt, ega);
+    console::CallBios(console::bios::kVideo, ega);
     if (ega.bx != 0x0010) return ega.BH() == 0 ? AdapterKind::EgaColor : AdapterKind::EgaMono;
 
     // Older machines only say which video mode they start in.
     console::Registers equipment;
-    console::CallBios(kEquipmentInterrupt, equipment);
+    console::CallBios(console::bios::kEquipment, equipment);
     const int initial_mode = (equipment.AL() >> 4) & 0x03;
     return initial_mode == 0x03 ? AdapterKind::Mda : AdapterKind::Cga;
 }

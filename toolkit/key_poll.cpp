@@ -7,14 +7,11 @@ namespace toolkit {
 
 namespace {
 
-constexpr uint8_t kVideoInterrupt = 0x10;
-constexpr uint8_t kKeyboardInterrupt = 0x16;
-
 void SetCursorShape(uint16_t lines) {
     console::Registers registers;
     registers.ax = 0x0100;
     registers.cx = lines;
-    console::CallBios(kVideoInterrupt, registers);
+    console::CallBios(console::bios::kVideo, registers);
 }
 
 }  // namespace
@@ -25,13 +22,13 @@ bool PollKey(KeyPoll& key) {
 
     console::Registers status;
     status.ax = 0x0100;
-    console::CallBios(kKeyboardInterrupt, status);
+    console::CallBios(console::bios::kKeyboard, status);
     const bool key_waiting = !status.zero_flag;
 
     if (key_waiting) {
         console::Registers read;
         read.ax = 0x0000;
-        console::CallBios(kKeyboardInterrupt, read);
+        console::CallBios(console::bios::kKeyboard, read);
         key.Ch = read.AL();
         key.ScanCode = read.AH();
         key.Extended = key.Ch == 0;
@@ -41,7 +38,7 @@ bool PollKey(KeyPoll& key) {
     // operator scores.
     console::Registers shift;
     shift.ax = 0x0200;
-    console::CallBios(kKeyboardInterrupt, shift);
+    console::CallBios(console::bios::kKeyboard, shift);
     key.ShiftFlags = shift.AL();
 
     return key_waiting;

@@ -7,7 +7,6 @@ namespace toolkit {
 
 namespace {
 
-constexpr uint8_t kVideoInterrupt = 0x10;
 constexpr int kScreenBytes = 4000;
 
 // The program's data segment, where the images live. Any segment other
@@ -24,7 +23,7 @@ bool EgaClassBiosPresent() {
     console::Registers registers;
     registers.ax = 0x1200;
     registers.bx = 0x0010;
-    console::CallBios(kVideoInterrupt, registers);
+    console::CallBios(console::bios::kVideo, registers);
     return registers.BL() != 0x10;
 }
 

@@ -12,8 +12,6 @@ namespace toolkit {
 
 namespace {
 
-constexpr uint8_t kVideoInterrupt = 0x10;
-
 struct FrameCharacters {
     uint8_t horizontal, vertical, top_left, top_right, bottom_left, bottom_right;
 };
@@ -59,12 +57,12 @@ void ReadCell(int column, int row, uint8_t& character, uint8_t& attribute) {
     position.ax = 0x0200;
     position.bx = 0x0000;
     position.dx = console::Registers::Word(static_cast<uint8_t>(row - 1), static_cast<uint8_t>(column - 1));
-    console::CallBios(kVideoInterrupt, position);
+    console::CallBios(console::bios::kVideo, position);
 
     console::Registers read;
     read.ax = 0x0800;
     read.bx = 0x0000;
-    console::CallBios(kVideoInterrupt, read);
+    console::CallBios(console::bios::kVideo, read);
     character = read.AL();
     attribute = read.AH();
 }
