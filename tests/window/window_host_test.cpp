@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -442,6 +443,53 @@ TEST(WindowHostDisplayLost, EndsAsTheProgramWithTheSpeakerClosedWhenTheXServerDi
     std::memcpy(signal.data(), bytes.data(), signal.size() * 2);
     auto analysis = window_test::FindPulses(signal, 48000, {1000, 1500, 2000, 2500});
     EXPECT_GT(analysis.pulses.size(), 100u);
+}
+
+// Stopped and continued while the clock runs, the window shows the time
+// since Enter within a tenth of the wall, as before the stops: the PC hands
+// the program the ticks it missed. The clock is read by matching the window
+// against the bench's screens of the same run, 10 ms apart.
+TEST_F(WindowHost, TheClockKeepsTheWallClockThroughStops) {
+    const std::string counting_up = "wait 6000\nkey F4\nwait 1000\nkey Enter\n";
+    Start();
+    WaitForBoard();
+    x_->Tap(keycode::kF4, 30ms);
+    std::this_thread::sleep_for(1s);
+    x_->KeyDown(keycode::kEnter);
+    const auto entered = std::chrono::steady_clock::now();
+    x_->KeyUp(keycode::kEnter);
+    // The shown clock's lead over the wall in ms, the median of three readings.
+    auto lead_ms = [&] {
+        std::vector<double> leads;
+        for (int i = 0; i < 3; ++i) {
+            const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - entered).count();
+            const auto shot = x_->Capture();
+            const int first_ms = std::max(0, static_cast<int>(wall) - 1500);
+            auto screens = support::BenchCellsEvery(counting_up + "wait " + std::to_string(first_ms) + "\n", 10, 300);
+            std::vector<int> matches;
+            for (size_t k = 0; k < screens.size(); ++k) {
+                if (DifferingCells(shot, WindowPicture(), screens[k]).empty()) matches.push_back(first_ms + 10 * static_cast<int>(k));
+            }
+            if (!matches.empty()) leads.push_back((matches.front() + matches.back()) / 2.0 - wall);
+            std::this_thread::sleep_for(300ms);
+        }
+        if (leads.empty()) return -99999.0;
+        std::sort(leads.begin(), leads.end());
+        return leads[leads.size() / 2];
+    };
+    std::this_thread::sleep_for(1500ms);
+    const double before = lead_ms();
+    for (auto stop : {300ms, 300ms, 300ms, 300ms, 300ms, 2000ms}) {
+        kill(program_->Pid(), SIGSTOP);
+        std::this_thread::sleep_for(stop);
+        kill(program_->Pid(), SIGCONT);
+        std::this_thread::sleep_for(400ms);
+    }
+    const double after = lead_ms();
+    ASSERT_GT(before, -9999) << "the clock was not read before the stops";
+    ASSERT_GT(after, -9999) << "the clock was not read after the stops";
+    EXPECT_NEAR(after - before, 0.0, 100.0) << "the clock's lead over the wall went from " << before << " ms to "
+                                            << after << " ms";
 }
 
 TEST_F(WindowHost, BuzzerSweepsFourTwoMillisecondPulsesForNineteenToTwentySeconds) {
