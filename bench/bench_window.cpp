@@ -146,22 +146,8 @@ private:
 const std::string kBoard = "wait 6000\n";
 const std::string kCountingUp = "wait 6000\nkey F4\nwait 1000\nkey Enter\n";
 
-// The game clock's reading on the screen, as the headless bench's virtual
-// ms after Enter whose screens match it (the middle of them), searched from
-// around_ms - 1.5 s to around_ms + 1.5 s. Negative when none matches.
 double ShownClockMs(Session& session, double around_ms) {
-    auto shot = session.x_.Capture();
-    int first_ms = std::max(0, static_cast<int>(around_ms) - 1500);
-    constexpr int kStep = 10;
-    auto screens = support::BenchCellsEvery(kCountingUp + "wait " + std::to_string(first_ms) + "\n", kStep, 300);
-    std::vector<int> matches;
-    for (size_t i = 0; i < screens.size(); ++i) {
-        if (support::DifferingCells(shot, session.At(), screens[i]).empty()) {
-            matches.push_back(first_ms + static_cast<int>(i) * kStep);
-        }
-    }
-    if (matches.empty()) return -1;
-    return (matches.front() + matches.back()) / 2.0;
+    return support::ShownClockMs(session.x_.Capture(), session.At(), kCountingUp, around_ms);
 }
 
 }  // namespace

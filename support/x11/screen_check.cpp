@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -117,6 +118,18 @@ std::string Join(const std::vector<std::string>& lines, size_t most) {
     for (size_t i = 0; i < lines.size() && i < most; ++i) out += lines[i] + "\n";
     if (lines.size() > most) out += "... and " + std::to_string(lines.size() - most) + " more\n";
     return out;
+}
+
+double ShownClockMs(const Screenshot& shot, Picture picture, const std::string& to_enter, double around_ms) {
+    constexpr int kStep = 10;
+    const int first_ms = std::max(0, static_cast<int>(around_ms) - 1500);
+    auto screens = BenchCellsEvery(to_enter + "wait " + std::to_string(first_ms) + "\n", kStep, 300);
+    std::vector<int> matches;
+    for (size_t i = 0; i < screens.size(); ++i) {
+        if (DifferingCells(shot, picture, screens[i]).empty()) matches.push_back(first_ms + static_cast<int>(i) * kStep);
+    }
+    if (matches.empty()) return -1;
+    return (matches.front() + matches.back()) / 2.0;
 }
 
 }  // namespace support

@@ -41,4 +41,10 @@ std::vector<std::string> DifferingCells(const Screenshot& shot, Picture picture,
 
 std::string Join(const std::vector<std::string>& lines, size_t most = 10);
 
+// The running game clock a screenshot shows, as the bench's virtual ms after
+// `to_enter` (a script that ends with the key starting the clock) whose
+// screens it matches, the middle of them; searched 10 ms apart from
+// around_ms - 1.5 s to around_ms + 1.5 s. Negative when none matches.
+double ShownClockMs(const Screenshot& shot, Picture picture, const std::string& to_enter, double around_ms);
+
 }  // namespace support

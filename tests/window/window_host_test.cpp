@@ -462,15 +462,10 @@ TEST_F(WindowHost, TheClockKeepsTheWallClockThroughStops) {
     auto lead_ms = [&] {
         std::vector<double> leads;
         for (int i = 0; i < 3; ++i) {
-            const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - entered).count();
-            const auto shot = x_->Capture();
-            const int first_ms = std::max(0, static_cast<int>(wall) - 1500);
-            auto screens = support::BenchCellsEvery(counting_up + "wait " + std::to_string(first_ms) + "\n", 10, 300);
-            std::vector<int> matches;
-            for (size_t k = 0; k < screens.size(); ++k) {
-                if (DifferingCells(shot, WindowPicture(), screens[k]).empty()) matches.push_back(first_ms + 10 * static_cast<int>(k));
-            }
-            if (!matches.empty()) leads.push_back((matches.front() + matches.back()) / 2.0 - wall);
+            const auto since_enter = std::chrono::steady_clock::now() - entered;
+            const double wall = std::chrono::duration<double, std::milli>(since_enter).count();
+            const double shown = support::ShownClockMs(x_->Capture(), WindowPicture(), counting_up, wall);
+            if (shown >= 0) leads.push_back(shown - wall);
             std::this_thread::sleep_for(300ms);
         }
         if (leads.empty()) return -99999.0;
