@@ -221,12 +221,16 @@ TEST(WindowHostOffscreen, FailingSdlCallsAreSaidOnceAndHandled) {
         bool renderer;  // drawn through SDL's software renderer, else on the window's surface
         std::optional<int> exit_code;  // nothing: it goes on until SIGTERM
         const char* said;
+        const char* option = nullptr;  // one more on the command line
     };
     const Case cases[] = {
         {"SDL_CreateTexture:1", true, std::nullopt, "renderer fails at SDL_CreateTexture (SDL_CreateTexture failed"},
         {"SDL_RenderCopy:1", true, std::nullopt, "renderer fails at SDL_RenderCopy (SDL_RenderCopy failed"},
         {"SDL_UpdateTexture:1", true, std::nullopt, "renderer fails at SDL_UpdateTexture (SDL_UpdateTexture failed"},
         {"SDL_UpdateWindowSurface:1", false, 2, "cannot be drawn (SDL_UpdateWindowSurface failed"},
+        // SDL's offscreen driver counts as having a window manager.
+        {"SDL_SetWindowFullscreen:1", false, std::nullopt, "cannot go to full screen (SDL_SetWindowFullscreen failed",
+         "--fullscreen"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fail);
@@ -237,7 +241,9 @@ TEST(WindowHostOffscreen, FailingSdlCallsAreSaidOnceAndHandled) {
             {"SCOREBOARD_FAIL_SDL", c.fail}};
         if (c.renderer) env["SDL_RENDER_DRIVER"] = "software";
         {
-            Child program({SCOREBOARD_BINARY, "--frontend=window"}, env, output);
+            std::vector<std::string> argv = {SCOREBOARD_BINARY, "--frontend=window"};
+            if (c.option) argv.push_back(c.option);
+            Child program(argv, env, output);
             if (c.exit_code) {
                 EXPECT_EQ(program.Wait(10s), c.exit_code);
             } else {
