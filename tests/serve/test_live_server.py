@@ -4,12 +4,13 @@ them the program runs on and its clock is exact."""
 
 import os
 import socket
+import subprocess
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from live_client import EventStream, LiveBench, connect, read_head, request  # noqa: E402
+from live_client import SCOREBOARD, EventStream, LiveBench, connect, read_head, request  # noqa: E402
 
 
 class BenchCase(unittest.TestCase):
@@ -97,6 +98,23 @@ class Serving(BenchCase):
             pass
         self.assertTrue(ended, "the viewer that never read is still served")
         self.assertRunsOn()
+
+
+class Start(unittest.TestCase):
+    def test_a_port_in_use_is_one_line_and_exit_2(self):
+        with socket.socket() as taken:
+            taken.bind(("127.0.0.1", 0))
+            taken.listen()
+            port = taken.getsockname()[1]
+            for frontend in ("headless", "terminal"):
+                with self.subTest(frontend=frontend):
+                    run = subprocess.run([SCOREBOARD, "--frontend=" + frontend, "--serve=127.0.0.1:%d" % port],
+                                         input=b"key x\n", capture_output=True, timeout=30)
+                    self.assertEqual(run.returncode, 2)
+                    self.assertEqual(run.stdout, b"")
+                    self.assertEqual(run.stderr.decode(),
+                                     "scoreboard: cannot serve on 127.0.0.1:%d: the port is in use; "
+                                     "choose another with --serve=ADDRESS:PORT\n" % port)
 
 
 class Abuse(BenchCase):
