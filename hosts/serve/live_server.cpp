@@ -117,14 +117,30 @@ public:
 
     void Start() { ReadRequest(); }
 
-    // Queues an event; a viewer that has this much unread is dropped.
+    // Sends an event, at once when the viewer is keeping up; queues what the
+    // socket does not take. A viewer that has this much unread is dropped.
     void Send(const Message& message) {
         if (closed_) return;
-        if (queued_bytes_ + message->size() > server_.limits.viewer_buffer_bytes) {
+        size_t written = 0;
+        if (queue_.empty()) {
+            // Straight into the socket: no handler to make or run for each of
+            // a few hundred viewers at every change.
+            beast::error_code error;
+            written = stream_.socket().write_some(asio::buffer(*message), error);
+            if (error == asio::error::would_block || error == asio::error::try_again) {
+                written = 0;
+            } else if (error) {
+                Close();
+                return;
+            }
+            if (written == message->size()) return;
+        }
+        if (queued_bytes_ + message->size() - written > server_.limits.viewer_buffer_bytes) {
             Close();
             return;
         }
-        queued_bytes_ += message->size();
+        if (queue_.empty()) front_written_ = written;
+        queued_bytes_ += message->size() - written;
         queue_.push_back(message);
         if (!writing_) WriteNext();
     }
@@ -234,6 +250,9 @@ private:
         // no more there than here.
         beast::error_code ignored;
         stream_.socket().set_option(asio::socket_base::send_buffer_size(kViewerSocketBuffer), ignored);
+        stream_.socket().non_blocking(true, ignored);
+        // Each event goes out as it is written, never held for an earlier one's acknowledgement.
+        stream_.socket().set_option(tcp::no_delay(true), ignored);
         parser_.reset();
         buffer_.clear();
         buffer_.shrink_to_fit();
@@ -262,9 +281,10 @@ private:
             return;
         }
         writing_ = true;
-        asio::async_write(stream_, asio::buffer(*queue_.front()),
+        asio::async_write(stream_, asio::buffer(*queue_.front()) + front_written_,
                           [self = shared_from_this()](beast::error_code error, size_t) {
-                              self->queued_bytes_ -= self->queue_.front()->size();
+                              self->queued_bytes_ -= self->queue_.front()->size() - self->front_written_;
+                              self->front_written_ = 0;
                               self->queue_.pop_front();
                               if (error) {
                                   self->Close();
@@ -298,7 +318,8 @@ private:
     std::optional<http::response<http::empty_body>> events_header_;
     std::optional<http::response_serializer<http::empty_body>> serializer_;
     std::deque<Message> queue_;
-    size_t queued_bytes_ = 0;
+    size_t queued_bytes_ = 0;  // not yet in the socket
+    size_t front_written_ = 0;  // of the first queued event, already in the socket
     bool writing_ = false;
     bool listed_ = false;
     bool closed_ = false;

@@ -1,0 +1,223 @@
+#!/usr/bin/python3
+"""Benchmarks of the live server, side by side in one run, each against its
+budget: a change of the screen to an /events viewer with 1 and with 200
+viewers connected (the program on the bench, where the moment of the change
+is known); the program's CPU with the clock running in the terminal host,
+with no viewer and with 200; the game clock against wall time with 200
+viewers; and the program's memory per viewer.
+
+    bench/serve_bench.py --build BUILD_DIR [--clock-minutes 5] [--only NAME ...]
+
+How to read the figures: bench/README-serve.md."""
+
+import argparse
+import multiprocessing
+import os
+import random
+import selectors
+import socket
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "serve"))
+
+import terminal_bench  # noqa: E402  (puts tests/terminal on the path too)
+import live_client  # noqa: E402
+import pty_terminal  # noqa: E402
+from terminal_bench import report  # noqa: E402
+
+
+# --- viewers -----------------------------------------------------------------
+
+def open_viewer(port):
+    sock = socket.create_connection(("127.0.0.1", port))
+    sock.sendall(b"GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+    return sock
+
+
+def swarm(port, count, ready, stop):
+    """count viewers that read everything they are sent, as browsers do."""
+    selector = selectors.DefaultSelector()
+    viewers = [open_viewer(port) for _ in range(count)]
+    for sock in viewers:
+        sock.setblocking(False)
+        selector.register(sock, selectors.EVENT_READ)
+    ready.set()
+    while not stop.is_set():
+        for key, _ in selector.select(0.2):
+            try:
+                if not key.fileobj.recv(1 << 16):
+                    selector.unregister(key.fileobj)
+            except (BlockingIOError, ConnectionError):
+                pass
+    for sock in viewers:
+        sock.close()
+
+
+class Swarm:
+    def __init__(self, port, count):
+        self.ready, self.stop = multiprocessing.Event(), multiprocessing.Event()
+        self.process = multiprocessing.Process(target=swarm, args=(port, count, self.ready, self.stop), daemon=True)
+        self.process.start()
+        if not self.ready.wait(30):
+            raise RuntimeError("the viewers could not connect")
+        time.sleep(0.5)  # their first screens read
+
+    def close(self):
+        self.stop.set()
+        self.process.join(10)
+
+
+class Probe:
+    """A viewer that notes when each change event arrives."""
+
+    def __init__(self, port):
+        self.sock = open_viewer(port)
+        self.pending = b""
+        self.sock.settimeout(10)
+
+    def next_change(self):
+        while True:
+            while b"\n\n" not in self.pending:
+                self.pending += self.sock.recv(1 << 16)
+            block, self.pending = self.pending.split(b"\n\n", 1)
+            if block.startswith(b"event: change"):
+                return time.perf_counter()
+
+    def skip_to_quiet(self):
+        self.sock.settimeout(0.3)
+        try:
+            while True:
+                self.pending += self.sock.recv(1 << 16)
+        except socket.timeout:
+            self.pending = b""
+        self.sock.settimeout(10)
+
+
+def percentile(samples, fraction):
+    ordered = sorted(samples)
+    return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
+
+
+# --- the benchmarks ----------------------------------------------------------
+
+def start_clock_counting_up(bench):
+    """The board, the clock set to count up (F4, its notice gone) and running."""
+    bench.send("key x", "key F4", "wait 1000", "key Enter")
+    bench.wait_for_screen()
+
+
+def bench_latency(options):
+    for viewers in (1, 200):
+        bench = live_client.LiveBench()
+        crowd = None
+        try:
+            start_clock_counting_up(bench)
+            probes = [Probe(bench.port) for _ in range(min(viewers, 4))]
+            if viewers > len(probes):
+                crowd = Swarm(bench.port, viewers - len(probes))
+            for probe in probes:
+                probe.skip_to_quiet()
+            samples = []
+            for _ in range(options.latency_samples):
+                # Past the server's 1/60 s, so that no change waits for the last one's frame.
+                time.sleep(random.uniform(0.02, 0.04))
+                changed_at = time.perf_counter()
+                bench.send("wait 100")  # the running clock's next tenth
+                samples += [(probe.next_change() - changed_at) * 1000 for probe in probes]
+        finally:
+            if crowd:
+                crowd.close()
+            bench.close()
+        p99 = percentile(samples, 0.99)
+        report("change to viewer, %d viewer%s, p99" % (viewers, "s" if viewers > 1 else ""), "%.2f" % p99, "ms",
+               "< 5 ms", p99 < 5, "median %.2f ms, %d samples" % (percentile(samples, 0.5), len(samples)))
+
+
+def free_port():
+    with socket.socket() as sock:
+        sock.bind(("127.0.0.1", 0))
+        return sock.getsockname()[1]
+
+
+def bench_cpu_and_clock(options):
+    port = free_port()
+    terminal = terminal_bench.start(options.scoreboard, args=("--serve=127.0.0.1:%d" % port,))
+    crowd = None
+    try:
+        terminal_bench.to_board(terminal)
+        terminal_bench.start_clock_counting_up(terminal)
+        terminal.pump(1.0)
+        alone = terminal_bench.cpu_share(terminal.pid, options.cpu_seconds, terminal)
+        report("CPU, clock running, no viewer", "%.2f" % (alone * 100), "%", "< 1 %", alone < 0.01)
+        crowd = Swarm(port, 200)
+        terminal.pump(1.0)
+        served = terminal_bench.cpu_share(terminal.pid, options.cpu_seconds, terminal)
+        report("CPU, clock running, 200 viewers", "%.2f" % (served * 100), "%", "< 2 %", served < 0.02,
+               "%.2f%% more than with none" % ((served - alone) * 100))
+        if options.clock_minutes <= 0:
+            return
+        # The earliest sighting of a change is the truest: the clock's offset
+        # from the wall in the first stretch and the last.
+        sightings = terminal_bench.clock_sightings(terminal, options.clock_minutes * 60)
+        window = min(60.0, (sightings[-1][0] - sightings[0][0]) / 3)
+        first = min(wall - value / 10.0 for wall, value in sightings if wall - sightings[0][0] < window)
+        last = min(wall - value / 10.0 for wall, value in sightings if wall > sightings[-1][0] - window)
+        lost = round((last - first) * 10)
+        report("tenths lost, %d min, 200 viewers" % options.clock_minutes, "%d" % lost, "tenths", "none lost",
+               lost == 0, "%d changes seen" % len(sightings))
+    finally:
+        if crowd:
+            crowd.close()
+        terminal_bench.finish(terminal)
+
+
+def bench_memory(options):
+    bench = live_client.LiveBench()
+    crowd = None
+    try:
+        start_clock_counting_up(bench)
+        for _ in range(20):
+            bench.send("wait 100")
+            time.sleep(0.02)
+        alone = terminal_bench.resident_kib(bench.process.pid, "VmRSS")
+        crowd = Swarm(bench.port, 200)
+        for _ in range(50):  # events for all of them
+            bench.send("wait 100")
+            time.sleep(0.02)
+        time.sleep(0.5)
+        served = terminal_bench.resident_kib(bench.process.pid, "VmRSS")
+    finally:
+        if crowd:
+            crowd.close()
+        bench.close()
+    per_viewer = (served - alone) / 200
+    report("memory per viewer, 200 viewers", "%.1f" % per_viewer, "KiB", "<= 64 KiB", per_viewer <= 64,
+           "resident %.1f MiB with none, %.1f MiB with 200" % (alone / 1024, served / 1024))
+
+
+BENCHES = {"latency": bench_latency, "cpu": bench_cpu_and_clock, "memory": bench_memory}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(HERE, "..", "build"), help="the build folder")
+    parser.add_argument("--only", nargs="*", choices=sorted(BENCHES), help="run only these")
+    parser.add_argument("--cpu-seconds", type=float, default=20)
+    parser.add_argument("--latency-samples", type=int, default=300)
+    parser.add_argument("--clock-minutes", type=int, default=5, help="0: do not watch the clock")
+    options = parser.parse_args()
+    options.scoreboard = os.path.join(options.build, "bin", "scoreboard")
+    live_client.SCOREBOARD = options.scoreboard
+    pty_terminal.SCOREBOARD = options.scoreboard
+    sys.stdout.reconfigure(line_buffering=True)
+    print("%-44s %12s %-6s %-16s %-11s %s" % ("benchmark", "figure", "unit", "budget", "verdict", "note"))
+    for name in options.only or list(BENCHES):
+        BENCHES[name](options)
+    return 0 if all(verdict != "OVER BUDGET" for *_, verdict, _ in terminal_bench.results) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
