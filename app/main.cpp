@@ -66,15 +66,18 @@ int WriteOut(const std::string& text, const char* what) {
     return kUsageExitCode;
 }
 
-// The host for an interactive front-end, or nullptr with the reason.
-std::unique_ptr<console::Host> MakeInteractiveHost(const app::CommandLine& command_line, std::string& why_not) {
+// The host for an interactive front-end, or nullptr with the reason;
+// in_terminal tells which was taken.
+std::unique_ptr<console::Host> MakeInteractiveHost(const app::CommandLine& command_line, std::string& why_not,
+                                                   bool& in_terminal) {
     hosts::HostOptions options;
     options.mute = command_line.mute;
     options.fullscreen = command_line.fullscreen;
     options.display = command_line.display;
+    in_terminal = false;
     switch (command_line.frontend) {
     case app::Frontend::Window: return hosts::CreateWindowHost(options, why_not);
-    case app::Frontend::Terminal: return hosts::CreateTerminalHost(options, why_not);
+    case app::Frontend::Terminal: in_terminal = true; return hosts::CreateTerminalHost(options, why_not);
     default: {
         // Without a display server to reach, a window is not tried: SDL
         // would otherwise take over the console or open an unseen window.
@@ -83,7 +86,10 @@ std::unique_ptr<console::Host> MakeInteractiveHost(const app::CommandLine& comma
         if (display_set) {
             if (auto window = hosts::CreateWindowHost(options, no_window)) return window;
         }
-        if (isatty(STDIN_FILENO)) return hosts::CreateTerminalHost(options, why_not);
+        if (isatty(STDIN_FILENO)) {
+            in_terminal = true;
+            return hosts::CreateTerminalHost(options, why_not);
+        }
         why_not = no_window + " and standard input is not a terminal; "
                   "run it on a display or in a terminal, or use --frontend=headless with a script";
         break;
@@ -112,13 +118,20 @@ int main(int argc, char** argv) {
     }
 
     std::string why_not;
-    std::unique_ptr<console::Host> host = MakeInteractiveHost(command_line, why_not);
+    bool in_terminal = false;
+    std::unique_ptr<console::Host> host = MakeInteractiveHost(command_line, why_not, in_terminal);
     if (!host) {
         std::cerr << "scoreboard: " << why_not << "\n";
         return kUsageExitCode;
     }
+    // NO_COLOR (no-color.org) in a terminal: the program's own monochrome
+    // form, as its M argument gives, which the terminal then draws in
+    // renditions alone.
+    app::CommandLine run = command_line;
+    const char* no_color = getenv("NO_COLOR");
+    if (in_terminal && no_color && *no_color) run.program_arguments.insert(run.program_arguments.begin(), "M");
     std::optional<hosts::ServingHost> serving;
     if (live_feed) serving.emplace(*host, *live_feed);
     console::Host& shown = serving ? static_cast<console::Host&>(*serving) : *host;
-    return app::RunOnPc(shown, command_line, command_line.clock.value_or(LocalTimeOfDay()), 0);
+    return app::RunOnPc(shown, run, run.clock.value_or(LocalTimeOfDay()), 0);
 }

@@ -23,6 +23,7 @@
 #include "console/keyboard.h"
 #include "hosts/common/screen_note.h"
 #include "hosts/common/sdl_speaker.h"
+#include "hosts/terminal/terminal_environment.h"
 #include "hosts/terminal/terminal_input.h"
 #include "hosts/terminal/terminal_render.h"
 #include "hosts/terminal/terminal_signals.h"
@@ -74,14 +75,20 @@ constexpr std::string_view kLeaveModes = "\x1b[?1004l\x1b[?7h\x1b[0m";
 // the operator reads it before the game at any terminal size; and in tmux,
 // which passes on no modifier keys and holds every Esc for half a second
 // by default, what to set there.
-std::vector<std::string> NoShiftNote(bool in_tmux) {
-    std::vector<std::string> lines = {
-        "Scoring by Shift needs a terminal that reports modifier keys:",
-        "kitty, or the window host (scoreboard --frontend=window).",
-    };
-    if (in_tmux) {
-        lines.push_back("tmux passes no modifier keys on, and holds Esc for half a second:");
-        lines.push_back("set escape-time low in ~/.tmux.conf (set -sg escape-time 10).");
+// A locale that is not UTF-8 gets ASCII stand-ins, and is told why once.
+std::vector<std::string> StartNote(bool no_shift, bool in_tmux, bool ascii_only) {
+    std::vector<std::string> lines;
+    if (no_shift) {
+        lines.push_back("Scoring by Shift needs a terminal that reports modifier keys:");
+        lines.push_back("kitty, or the window host (scoreboard --frontend=window).");
+        if (in_tmux) {
+            lines.push_back("tmux passes no modifier keys on, and holds Esc for half a second:");
+            lines.push_back("set escape-time low in ~/.tmux.conf (set -sg escape-time 10).");
+        }
+    }
+    if (ascii_only) {
+        lines.push_back("Box and block characters need a UTF-8 terminal (a UTF-8 locale);");
+        lines.push_back("here they are drawn as # for blocks and + - | for frames.");
     }
     return lines;
 }
@@ -107,9 +114,10 @@ std::string CursorTo(int row1, int column1) {
 
 class TerminalHost final : public console::Host {
 public:
-    TerminalHost(const HostOptions& options, int in_fd, int out_fd, bool own_out_fd, const termios& saved)
-        : options_(options), in_fd_(in_fd), out_fd_(out_fd), own_out_fd_(own_out_fd), saved_(saved),
-          epoch_(std::chrono::steady_clock::now()) {
+    TerminalHost(const HostOptions& options, const TerminalEnvironment& environment, int in_fd, int out_fd,
+                 bool own_out_fd, const termios& saved)
+        : options_(options), environment_(environment), in_fd_(in_fd), out_fd_(out_fd), own_out_fd_(own_out_fd),
+          saved_(saved), epoch_(std::chrono::steady_clock::now()) {
         newest_.cells = newest_cells_.data();
     }
 
@@ -151,6 +159,7 @@ private:
     void Resume(bool push_flags_again);
 
     const HostOptions options_;
+    const TerminalEnvironment environment_;
     const int in_fd_;
     const int out_fd_;
     const bool own_out_fd_;
@@ -220,11 +229,12 @@ bool TerminalHost::Start(std::string& why_not) {
     }
     started_ = true;
 
-    const char* color_term = std::getenv("COLORTERM");
-    const std::string_view colors = color_term ? color_term : "";
-    capabilities_.truecolor = colors == "truecolor" || colors == "24bit";
-    const char* term = std::getenv("TERM");
-    if (term && std::string_view(term) == "linux") {
+    capabilities_.truecolor = environment_.truecolor;
+    capabilities_.colors256 = environment_.colors256;
+    capabilities_.no_color = environment_.no_color;
+    capabilities_.ascii_only = !environment_.utf8;
+    if (capabilities_.ascii_only) note_.Show(StartNote(false, false, true), Now());
+    if (environment_.linux_console) {
         // The Linux console knows neither 90..97 nor the cursor styles.
         capabilities_.bright_with_bold = true;
         capabilities_.cursor_shape = false;
@@ -446,6 +456,7 @@ void TerminalHost::Process(std::vector<TerminalEvent>& events) {
                 // A late answer: the notice was wrong after all.
                 capabilities_.notice.clear();
                 note_.Hide();
+                if (capabilities_.ascii_only) note_.Show(StartNote(false, false, true), Now());
                 shown_.valid = false;
                 dirty_ = has_screen_;
             }
@@ -474,8 +485,7 @@ void TerminalHost::FlushEscapeIfDue(nanoseconds now) {
 void TerminalHost::BecomeLegacy() {
     protocol_ = Protocol::Legacy;
     capabilities_.notice = kNoticeLine;
-    const char* tmux = std::getenv("TMUX");
-    note_.Show(NoShiftNote(tmux && *tmux), Now());
+    note_.Show(StartNote(true, environment_.in_tmux, capabilities_.ascii_only), Now());
     shown_.valid = false;
     dirty_ = has_screen_;
 }
@@ -625,6 +635,11 @@ std::unique_ptr<console::Host> CreateTerminalHost(const hosts::HostOptions& opti
         why_not = "standard output is not a terminal";
         return nullptr;
     }
+    const TerminalEnvironment environment = ReadTerminalEnvironment();
+    if (!environment.can_place_cursor) {
+        why_not = CannotPlaceCursorMessage(environment);
+        return nullptr;
+    }
     termios saved{};
     if (tcgetattr(STDIN_FILENO, &saved) != 0) {
         why_not = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
@@ -639,7 +654,7 @@ std::unique_ptr<console::Host> CreateTerminalHost(const hosts::HostOptions& opti
         own_out_fd = out_fd >= 0;
     }
     if (out_fd < 0) out_fd = STDOUT_FILENO;
-    auto host = std::make_unique<TerminalHost>(options, STDIN_FILENO, out_fd, own_out_fd, saved);
+    auto host = std::make_unique<TerminalHost>(options, environment, STDIN_FILENO, out_fd, own_out_fd, saved);
     if (!host->Start(why_not)) return nullptr;
     return host;
 }

@@ -89,13 +89,27 @@ public:
         picture_.pen_known = true;
     }
 
-    // Draws one cell at the terminal's cursor, which stands on it.
-    void PutCell(int row, int column, uint8_t ch, uint8_t attribute) {
+    // The pen and the character that show a cell.
+    Pen CellPen(uint8_t attribute, uint8_t& ch) const {
         bool blank = false;
         Pen pen = PenFor(attribute, next_.display, capabilities_, blank);
+        if (blank) ch = ' ';
+        // In ASCII a full block is a blank in reverse video: as solid as the
+        // block itself, so the big digits stay slabs, not hatching.
+        if (capabilities_.ascii_only && ch == 219) {
+            ch = ' ';
+            pen.reverse = !pen.reverse;
+        }
+        return pen;
+    }
+
+    // Draws one cell at the terminal's cursor, which stands on it.
+    void PutCell(int row, int column, uint8_t ch, uint8_t attribute) {
+        uint8_t shown = ch;
+        Pen pen = CellPen(attribute, shown);
         MoveTo(row, column);
         SetPen(pen);
-        AppendGlyph(out_, blank ? uint8_t{' '} : ch);
+        AppendGlyph(out_, shown, capabilities_);
         size_t at = static_cast<size_t>((row * TextScreen::kColumns + column) * 2);
         picture_.cells[at] = ch;
         picture_.cells[at + 1] = attribute;
@@ -108,7 +122,13 @@ public:
         }
     }
 
-    static void AppendGlyph(std::string& out, uint8_t ch) { console::AppendUtf8(out, ch); }
+    static void AppendGlyph(std::string& out, uint8_t ch, const RenderCapabilities& capabilities) {
+        if (capabilities.ascii_only) {
+            out += AsciiStandIn(ch);
+        } else {
+            console::AppendUtf8(out, ch);
+        }
+    }
 
 private:
     template <typename Add>
@@ -133,6 +153,11 @@ private:
             AppendNumber(parameter, static_cast<int>(rgb & 0xFF));
             return parameter;
         }
+        if (capabilities_.colors256) {
+            std::string parameter = foreground ? "38;5;" : "48;5;";
+            AppendNumber(parameter, Nearest256Color(color));
+            return parameter;
+        }
         int ansi = PcToAnsiColor(color & 7);
         if (!foreground) return std::to_string(40 + ansi);
         if (color >= 8 && !capabilities_.bright_with_bold) return std::to_string(90 + ansi);
@@ -145,10 +170,10 @@ private:
         if (!picture_.pen_known) return false;
         for (int column = from; column < to; ++column) {
             size_t at = static_cast<size_t>((row * TextScreen::kColumns + column) * 2);
-            bool blank = false;
-            Pen pen = PenFor(picture_.cells[at + 1], next_.display, capabilities_, blank);
+            uint8_t shown = picture_.cells[at];
+            Pen pen = CellPen(picture_.cells[at + 1], shown);
             if (!(pen == picture_.pen)) return false;
-            AppendGlyph(rewrite, blank ? uint8_t{' '} : picture_.cells[at]);
+            AppendGlyph(rewrite, shown, capabilities_);
         }
         return true;
     }
@@ -184,7 +209,50 @@ int PcToAnsiColor(int color) {
     return kAnsi[static_cast<size_t>(color & 7)];
 }
 
+int Nearest256Color(int color) {
+    const uint32_t rgb = console::PcColorRgb(color & 15);
+    const int red = static_cast<int>(rgb >> 16), green = static_cast<int>(rgb >> 8 & 0xFF),
+              blue = static_cast<int>(rgb & 0xFF);
+    // xterm's cube levels and its grey ramp, 8 + 10 n.
+    static constexpr std::array<int, 6> kLevels = {0, 95, 135, 175, 215, 255};
+    int best = 16;
+    int best_distance = 1 << 30;
+    const auto consider = [&](int index, int r, int g, int b) {
+        const int distance = (r - red) * (r - red) + (g - green) * (g - green) + (b - blue) * (b - blue);
+        if (distance < best_distance) {
+            best_distance = distance;
+            best = index;
+        }
+    };
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b) consider(16 + 36 * r + 6 * g + b, kLevels[r], kLevels[g], kLevels[b]);
+    for (int n = 0; n < 24; ++n) consider(232 + n, 8 + 10 * n, 8 + 10 * n, 8 + 10 * n);
+    return best;
+}
+
+char AsciiStandIn(uint8_t ch) {
+    if (ch >= 32 && ch < 127) return static_cast<char>(ch);
+    if (ch == 0 || ch == 255) return ' ';
+    // Shades and blocks, 176..178 and 219..223, and the small square 254.
+    if ((ch >= 176 && ch <= 178) || (ch >= 219 && ch <= 223) || ch == 254) return '#';
+    if (ch == 179 || ch == 186) return '|';
+    if (ch == 196 || ch == 205) return '-';
+    if (ch >= 180 && ch <= 218) return '+';
+    // The control codes' graphic forms, 1..31, and 127, then 128..175 and
+    // 224..253: a look-alike for each.
+    static constexpr std::string_view kControls = " OO****.ooo??***><|!PS_|^v><L-^v";
+    static constexpr std::string_view kLatin = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--24!<>";
+    static constexpr std::string_view kGreek = "aBGpSsutFTOd8fen=+><||/~o..Vn2";
+    if (ch < 32) return kControls[ch];
+    if (ch == 127) return '^';
+    if (ch >= 128 && ch < 176) return kLatin[ch - 128];
+    return kGreek[ch - 224];
+}
+
 Pen PenFor(uint8_t attribute, console::DisplayKind display, const RenderCapabilities& capabilities, bool& blank) {
+    // Without colour, every cell is read as a monochrome display reads it.
+    if (capabilities.no_color) display = console::DisplayKind::Monochrome;
     const console::CellLook look = console::LookOfAttribute(attribute, display);
     Pen pen;
     blank = !look.visible;

@@ -5,8 +5,13 @@
 // Supports:
 //  - code page 437 as UTF-8: blocks, shades, single and double lines and the
 //    rest of the code page, code 0 as a blank
-//  - the 16 PC colours exactly in 24-bit colour, or the 16 ANSI colours with
-//    the PC order mapped to the ANSI order (PC 1 is blue, ANSI 1 is red)
+//  - the 16 PC colours exactly in 24-bit colour, else the nearest of the 256
+//    where the terminal has them, else the 16 ANSI colours with the PC order
+//    mapped to the ANSI order (PC 1 is blue, ANSI 1 is red)
+//  - NO_COLOR: every cell in the monochrome renditions, no colour sequence
+//  - a locale that is not UTF-8: an ASCII stand-in for every character
+//    beyond ASCII (a full block as a reverse-video blank, # for the other
+//    blocks and shades, + - | for frames)
 //  - the blink bit as blinking text
 //  - monochrome adapters as normal, bright, underlined, reverse and
 //    invisible cells, the way an MDA shows its attributes
@@ -27,6 +32,9 @@ struct RenderCapabilities {
     bool truecolor = false;          // COLORTERM says truecolor or 24bit
     bool bright_with_bold = false;   // bright foregrounds as bold + 30..37 (the Linux console)
     bool cursor_shape = true;        // the terminal takes DECSCUSR
+    bool colors256 = false;          // the terminal has the xterm 256-colour palette
+    bool no_color = false;           // NO_COLOR: renditions only, as a monochrome display
+    bool ascii_only = false;         // the locale is not UTF-8: ASCII stand-ins
     int terminal_columns = 80;
     int terminal_rows = 25;
     std::string notice;              // a line shown beside the screen where there is room
@@ -87,5 +95,15 @@ Pen PenFor(uint8_t attribute, console::DisplayKind display, const RenderCapabili
 
 // The ANSI colour number 0..7 for a PC colour number 0..7.
 int PcToAnsiColor(int color);
+
+// The xterm 256-colour index nearest to a PC colour 0..15, from the colour
+// cube and the grey ramp (16..255), never the 16 the terminal's theme sets.
+int Nearest256Color(int color);
+
+// The printable ASCII character that stands for a code page 437 character
+// in a terminal that cannot show it: itself for 32..126, # for blocks and
+// shades, + - | for frames, letters without their accents, a look-alike
+// or ? for the rest.
+char AsciiStandIn(uint8_t ch);
 
 }  // namespace hosts

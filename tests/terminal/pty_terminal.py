@@ -81,7 +81,8 @@ class Terminal:
         self.carry = b""            # an escape sequence cut by a read
         self.status = None
         environment = dict(os.environ)
-        environment.setdefault("TERM", "xterm-256color")
+        # xterm: the 16 ANSI colours; tests of 256 colours and 24-bit ask for them.
+        environment.setdefault("TERM", "xterm")
         environment.pop("COLORTERM", None)
         environment["SDL_AUDIODRIVER"] = environment.get("SDL_AUDIODRIVER", "dummy")
         if env:
@@ -241,9 +242,16 @@ class Terminal:
 ANSI_OF_PC = [0, 4, 2, 6, 1, 5, 3, 7]
 
 
+# The xterm 256-colour index the host takes for each PC colour.
+NEAREST_256 = [16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231]
+
+
 def expected_colours(attribute, truecolor):
-    """What the screen shows for a PC attribute: (fg, bg)."""
+    """What the screen shows for a PC attribute: (fg, bg). truecolor is
+    True, False (16 colours) or "256"."""
     fg, bg = attribute & 0x0F, attribute >> 4 & 0x07
+    if truecolor == "256":
+        return pyte.graphics.FG_BG_256[NEAREST_256[fg]], pyte.graphics.FG_BG_256[NEAREST_256[bg]]
     if truecolor:
         return PC_RGB[fg], PC_RGB[bg]
     if fg >= 8:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -186,6 +187,67 @@ TEST(TerminalRender, TooSmallShowsTheSizeNeededAndTheSizeThereIs) {
         EXPECT_NE(bytes.find(c.line), std::string::npos) << Visible(bytes);
         EXPECT_LE(c.line.size(), static_cast<size_t>(c.columns));
     }
+}
+
+// The cube's and grey ramp's nearest: green, red and yellow as the PC has
+// them, not as the terminal's theme paints its 16.
+TEST(TerminalRender, PcColoursTakeTheNearestOfThe256) {
+    const int nearest[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+    for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(hosts::Nearest256Color(pc), nearest[pc]) << pc;
+
+    RenderCapabilities colors256 = Terminal();
+    colors256.colors256 = true;
+    Screen screen;
+    screen.Put(0, 0, 'A', 0x1A);  // bright green on blue
+    const std::string bytes = RenderDiff(TerminalPicture{}, screen.view, colors256).bytes;
+    EXPECT_NE(bytes.find("\x1b[38;5;83;48;5;19mA"), std::string::npos) << Visible(bytes);
+}
+
+// NO_COLOR: the cells as a monochrome display reads them, in renditions,
+// and not one colour parameter (30..37, 38, 40..47, 48, 90..97, 100..107).
+TEST(TerminalRender, NoColorWritesRenditionsOnly) {
+    RenderCapabilities no_color = Terminal();
+    no_color.no_color = true;
+    Screen screen;
+    screen.Put(0, 0, 'N', 0x07);
+    screen.Put(1, 0, 'B', 0x0F);
+    screen.Put(2, 0, 'R', 0x70);
+    screen.Put(3, 0, 'G', 0x1A);
+    const std::string bytes = RenderDiff(TerminalPicture{}, screen.view, no_color).bytes;
+    EXPECT_NE(bytes.find("N\x1b[1mB\x1b[22;7mR\x1b[1;27mG"), std::string::npos) << Visible(bytes);
+    for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+        const size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+        if (end == std::string::npos || bytes[end] != 'm') continue;
+        std::string parameters = bytes.substr(at + 2, end - at - 2) + ";";
+        for (size_t from = 0, to; (to = parameters.find(';', from)) != std::string::npos; from = to + 1) {
+            const int parameter = std::atoi(parameters.substr(from, to - from).c_str());
+            EXPECT_TRUE(parameter < 30 || parameter == 39 || parameter == 49) << Visible(bytes);
+        }
+    }
+}
+
+// A locale that is not UTF-8: every byte ASCII, blocks as #, frames as + - |.
+TEST(TerminalRender, AsciiStandInsWhereTheLocaleIsNotUtf8) {
+    struct Case {
+        uint8_t ch;
+        char stand_in;
+    };
+    for (Case c : {Case{'A', 'A'}, Case{219, '#'}, Case{220, '#'}, Case{176, '#'}, Case{178, '#'}, Case{254, '#'},
+                   Case{196, '-'}, Case{205, '-'}, Case{179, '|'}, Case{186, '|'}, Case{201, '+'}, Case{218, '+'},
+                   Case{197, '+'}, Case{130, 'e'}, Case{142, 'A'}, Case{225, 'B'}, Case{1, 'O'}, Case{0, ' '},
+                   Case{255, ' '}, Case{253, '2'}}) {
+        EXPECT_EQ(hosts::AsciiStandIn(c.ch), c.stand_in) << int{c.ch};
+    }
+    for (int ch = 0; ch < 256; ++ch) {
+        const char stand_in = hosts::AsciiStandIn(static_cast<uint8_t>(ch));
+        EXPECT_TRUE(stand_in >= 32 && stand_in < 127) << ch;
+    }
+    RenderCapabilities ascii = Terminal();
+    ascii.ascii_only = true;
+    Screen screen;
+    for (int column = 0; column < 80; ++column) screen.Put(column, 3, static_cast<uint8_t>(128 + column), 0x07);
+    const std::string bytes = RenderDiff(TerminalPicture{}, screen.view, ascii).bytes;
+    for (char byte : bytes) ASSERT_LT(static_cast<unsigned char>(byte), 0x80u);
 }
 
 TEST(TerminalRender, PcColoursMapToTheAnsiOrder) {

@@ -2,6 +2,7 @@
 keys it takes, the sizes it copes with and the terminal it leaves behind."""
 
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -285,6 +286,61 @@ class InTmux(TerminalCase):
             self.assertIn("F1-Help", capture())
         finally:
             subprocess.run(tmux + ["kill-server"], timeout=30)
+
+
+SGR = re.compile(rb"\x1b\[([0-9;]*)m")
+
+
+class Conventions(TerminalCase):
+    """What a Linux user's environment asks of the terminal host: NO_COLOR,
+    TERM=dumb, a locale that is not UTF-8, a terminal of 256 colours."""
+
+    def test_no_color_draws_the_monochrome_form_with_no_colour_sequence(self):
+        frames = bench_frames(["", "key x"], args=["M"])
+        terminal = self.open(env={"NO_COLOR": "1"})
+        terminal.wait_for_text(TITLE)
+        terminal.send("x")
+        terminal.wait_for_text("F1-Help")
+        # The M argument's board as a monochrome display shows it, the
+        # note's cells apart.
+        self.assertEqual(terminal.screen_text(), mda_text(frames[1], note_cells(terminal), terminal.screen_text()))
+        parameters = set()
+        for match in SGR.finditer(bytes(terminal.raw)):
+            parameters.update(int(p) for p in match.group(1).split(b";") if p)
+        self.assertLessEqual(parameters, {0, 1, 4, 5, 7, 22, 24, 25, 27}, "colour sequences were written")
+        self.assertIn(7, parameters)  # the monochrome form's reverse video
+
+    def test_a_terminal_that_cannot_place_the_cursor_gets_one_line_and_exit_2(self):
+        for term in ("dumb", "vt52" if os.path.exists("/usr/share/terminfo/v/vt52") else "dumb"):
+            terminal = self.open(env={"TERM": term})
+            terminal.wait_exit()
+            self.assertEqual(terminal.exit_code(), 2)
+            written = bytes(terminal.raw).decode()
+            self.assertNotIn("\x1b", written)
+            self.assertEqual(written.strip().count("\n"), 0, written)
+            self.assertIn("scoreboard: the terminal (TERM=%s) cannot place the cursor" % term, written)
+            self.assertEqual(termios.tcgetattr(terminal.fd), terminal.initial_modes)
+
+    def test_a_locale_that_is_not_utf8_gets_ascii_stand_ins_and_says_so(self):
+        terminal = self.open(env={"LC_ALL": "C", "LANG": "C"})
+        terminal.wait_for_text(TITLE)
+        shown = terminal.screen_text()
+        self.assertEqual(shown[0], "#" * 80)  # the title panel's shaded backdrop
+        self.assertIn("Box and block characters need a UTF-8 terminal", "\n".join(shown))
+        self.assertIn("+---", "\n".join(shown))  # the note's frame
+        terminal.send("x")
+        terminal.wait_for_text("F1-Help")
+        # The big digits stay solid: a full block is a blank in reverse video.
+        lit = terminal.cell(7, 8)
+        self.assertEqual((lit.data, lit.reverse), (" ", True))
+        self.assertTrue(all(byte < 0x80 for byte in terminal.raw), "bytes beyond ASCII were written")
+
+    def test_256_colours_take_the_nearest_to_the_pcs_own(self):
+        frames = bench_frames(["key x"])
+        terminal = self.open(env={"TERM": "xterm-256color"})
+        terminal.wait_for_text(TITLE)
+        terminal.send("x")
+        terminal.wait_for(lambda t: not frame_differences(t, frames[0], "256"), 5.0, "the board in 256 colours")
 
 
 class Sizes(TerminalCase):
