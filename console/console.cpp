@@ -165,9 +165,7 @@ void WriteChar(uint8_t ch) {
 
 void WaitMs(int ms) {
     if (ms <= 0) return;
-    Machine& pc = ThePc();
-    const auto deadline = pc.Now() + std::chrono::milliseconds(ms);
-    while (pc.Now() < deadline) pc.WaitInHost(deadline);
+    ThePc().WaitOnTimeline(std::chrono::milliseconds(ms));
 }
 
 void ToneOn(int hz) { ThePc().ToneOn(hz); }

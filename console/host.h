@@ -9,9 +9,19 @@ namespace console {
 
 class Keyboard;
 
+// How far behind the wall a speaker change may be stamped and still be heard
+// at its own time: the hosts that play the speaker hold their sound at least
+// this much behind the changes they are handed. A change is stamped with the
+// program's own time (the deadline its last wait asked for), so a thread that
+// wakes late, or is held up by a busy machine, still sounds a 2 ms pulse as
+// exactly 2 ms.
+constexpr std::chrono::nanoseconds kSpeakerLeeway = std::chrono::milliseconds(30);
+
 // One change of the PC speaker: timer channel 2 gated on with a divisor, or off.
 struct ToneEvent {
-    std::chrono::nanoseconds time{0};  // host time at which the program asked for it
+    // The program's time at which it asked for it: never more than
+    // kSpeakerLeeway behind the host's Now() when handed over, never ahead.
+    std::chrono::nanoseconds time{0};
     bool on = false;
     int asked_hz = 0;        // the frequency the program passed to ToneOn
     uint16_t divisor = 0;    // 1193182 / asked_hz, as the timer is programmed
@@ -49,7 +59,7 @@ public:
     virtual void PumpInput(Keyboard& keyboard) = 0;
     // Shows the text screen; cheap when nothing changed.
     virtual void Present(const TextScreen& screen) = 0;
-    // Takes one speaker change, at the moment the program makes it.
+    // Takes one speaker change, as soon as the program makes it.
     virtual void Speaker(const ToneEvent& event) = 0;
 };
 

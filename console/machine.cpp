@@ -276,12 +276,24 @@ void Machine::HandTick() {
 
 void Machine::NoteKeyboardCheck() { keyboard_checked_ = true; }
 
+std::chrono::nanoseconds Machine::ProgramTime() {
+    const auto wall = host_.Now();
+    if (wall - timeline_ > kSpeakerLeeway) timeline_ = wall;
+    return timeline_;
+}
+
+void Machine::WaitOnTimeline(std::chrono::nanoseconds duration) {
+    const auto deadline = ProgramTime() + duration;
+    while (host_.Now() < deadline) WaitInHost(deadline);
+    timeline_ = std::max(timeline_, deadline);
+}
+
 // --- speaker ---
 
 void Machine::ToneOn(int hz) {
     if (hz < kTimerHzDivisorLowestHz) return;
     ToneEvent event;
-    event.time = host_.Now();
+    event.time = ProgramTime();
     event.on = true;
     event.asked_hz = hz;
     event.divisor = static_cast<uint16_t>(std::max<int>(1, static_cast<int>(DosClock::kTimerHz) / hz));
@@ -291,7 +303,7 @@ void Machine::ToneOn(int hz) {
 
 void Machine::ToneOff() {
     ToneEvent event;
-    event.time = host_.Now();
+    event.time = ProgramTime();
     event.on = false;
     NoteOutput();
     host_.Speaker(event);
@@ -334,6 +346,9 @@ void Machine::WaitInHost(std::chrono::nanoseconds deadline) {
     const uint64_t given = DosClock::TickAt(given_until) - DosClock::TickAt(asleep_at);
     seen_tick_ += given;
     if (given != 0) moved_since_pass_read_ = true;
+    // A wait that ran to its deadline leaves the program there, however late
+    // the host woke; one ended by input leaves it at the moment it ended.
+    timeline_ = std::max(timeline_, std::min(deadline, awake_at));
     host_.PumpInput(keyboard_);
 }
 

@@ -113,6 +113,15 @@ public:
 
     // --- time ---
     std::chrono::nanoseconds Now() { return host_.Now(); }
+    // Where the program stands on its own timeline: the deadline its last
+    // wait asked for (as a PC program, which spins to its deadlines, has
+    // it), or the host's time where a wait ended early on input. A program
+    // held up for longer than the speaker's leeway follows the wall again.
+    std::chrono::nanoseconds ProgramTime();
+    // Waits `duration` on the program's timeline: the deadline counts from
+    // ProgramTime(), so waits in a row add up exactly however late each
+    // wake-up comes (the console's WaitMs).
+    void WaitOnTimeline(std::chrono::nanoseconds duration);
     // The tick of the host's clock: the wall.
     uint64_t CurrentTick() { return DosClock::TickAt(host_.Now()); }
     // The tick the program sees. It is the wall's, except after the program
@@ -182,6 +191,7 @@ private:
     uint64_t last_poll_changes_ = ~0ull;
     int quiet_polls_ = 0;
     uint64_t calls_since_wait_ = 0;
+    std::chrono::nanoseconds timeline_{0};  // see ProgramTime()
 
     // See ProgramTick() and NoteKeyboardCheck().
     uint64_t seen_tick_ = 0;

@@ -17,12 +17,12 @@ class SpeakerWave {
 public:
     // Loud enough for a hall, with headroom: the square wave never clips.
     static constexpr int16_t kAmplitude = 14000;
-    // A change's time is read on the program's thread just before it is
-    // queued; this much grace covers the moment between the two, also when a
-    // busy machine holds the thread up in between. A device that runs ahead
-    // of the clock waits for it; a sound card, whose latency has it added,
-    // asks for its samples later than this anyway.
-    static constexpr std::chrono::nanoseconds kQueueGrace = std::chrono::milliseconds(10);
+    // A change may be handed over this long after its time (the program
+    // stamps its changes with its own timeline, which a busy machine can
+    // hold behind the wall). A device that runs ahead of the clock waits for
+    // it; a sound card, whose latency has it added, asks for its samples
+    // later than this anyway.
+    static constexpr std::chrono::nanoseconds kQueueGrace = console::kSpeakerLeeway;
 
     // start: the host time of sample 0; latency: how long after its time a
     // change is heard.

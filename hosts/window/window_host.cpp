@@ -67,10 +67,10 @@ constexpr nanoseconds kSdlWaitMargin = 1ms;
 // before the program ends rather than show a picture that no longer moves.
 constexpr nanoseconds kLongestDrawingFailure = 1s;
 // The last moment before a deadline is spun, so a wait never ends late by a
-// sleep's slack; a wait this short is spun whole, as the PC's own busy wait
-// is (the buzzer's 2 ms pulses), since waking from a sleep can take longer.
+// sleep's slack. Short waits (the buzzer's 2 ms pulses) are slept too: the
+// speaker's changes carry the program's own time, so a late wake-up never
+// stretches a pulse, and the buzzer costs no core.
 constexpr nanoseconds kSpinBeforeDeadline = 30us;
-constexpr nanoseconds kSpinWholeWait = 3ms;
 // SDL's event queue is read at most this often from the program's polls.
 constexpr nanoseconds kPumpInterval = 1ms;
 
@@ -176,7 +176,7 @@ private:
     bool ScreenBlinks() const;
     // True when a blink phase differs from the one last drawn.
     bool BlinkTurned(nanoseconds now) const;
-    void SleepUntil(nanoseconds deadline, bool spin_whole);
+    void SleepUntil(nanoseconds deadline);
     // The picture's cells: the PC's screen with the note, while one stands, over it.
     void Compose(nanoseconds now);
     void InstallSignals();
@@ -498,9 +498,9 @@ bool WindowHost::DrawOnSurface(PixelRect changed) {
     return drawn;
 }
 
-void WindowHost::SleepUntil(nanoseconds deadline, bool spin_whole) {
+void WindowHost::SleepUntil(nanoseconds deadline) {
     nanoseconds now = Now();
-    if (!spin_whole && deadline - now > kSpinBeforeDeadline) {
+    if (deadline - now > kSpinBeforeDeadline) {
         std::this_thread::sleep_for(deadline - now - kSpinBeforeDeadline);
     }
     while (Now() < deadline) {
@@ -508,7 +508,6 @@ void WindowHost::SleepUntil(nanoseconds deadline, bool spin_whole) {
 }
 
 void WindowHost::WaitForInput(nanoseconds deadline) {
-    const bool short_wait = deadline - Now() <= kSpinWholeWait;
     for (;;) {
         TakeSignal();
         if (!pending_.empty()) return;
@@ -528,7 +527,7 @@ void WindowHost::WaitForInput(nanoseconds deadline) {
                 ReadSdlEvents();
             }
         } else {
-            SleepUntil(wake, short_wait && wake == deadline);
+            SleepUntil(wake);
             ReadSdlEvents();
             // Past a frame or blink moment the loop draws; past the deadline it returns.
             if (Now() >= deadline || !pending_.empty()) {

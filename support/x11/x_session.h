@@ -37,6 +37,7 @@ constexpr int kEnter = 36;
 constexpr int kB = 56;
 constexpr int kSpace = 65;
 constexpr int kQ = 24;
+constexpr int kZ = 52;
 }  // namespace keycode
 
 class XSession {

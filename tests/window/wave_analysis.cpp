@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace window_test {
 
@@ -76,6 +77,24 @@ PulseAnalysis FindPulses(const std::vector<int16_t>& signal, int sample_rate_hz,
     for (size_t t = 0; t < expected_hz.size(); ++t) {
         result.measured_hz.push_back(inner_halves[t] == 0.0 ? 0.0
                                                             : sample_rate_hz * inner_halves[t] / (2.0 * inner_samples[t]));
+    }
+    return result;
+}
+
+PulseExactness MeasureSweeps(const PulseAnalysis& analysis, size_t tones, int64_t expected_samples) {
+    PulseExactness result;
+    result.pulses = analysis.pulses.size();
+    std::vector<int64_t> lengths;
+    for (size_t i = 0; i < analysis.pulses.size(); ++i) {
+        const Pulse& pulse = analysis.pulses[i];
+        if (i > 0 && pulse.tone != (analysis.pulses[i - 1].tone + 1) % static_cast<int>(tones)) ++result.out_of_order;
+        if (pulse.samples == expected_samples) ++result.exact;
+        if (std::abs(pulse.samples - expected_samples) <= 1) ++result.within_one;
+        lengths.push_back(pulse.samples);
+    }
+    if (!lengths.empty()) {
+        std::sort(lengths.begin(), lengths.end());
+        result.median_samples = static_cast<double>(lengths[lengths.size() / 2]);
     }
     return result;
 }

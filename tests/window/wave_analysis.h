@@ -3,6 +3,7 @@
 // Reads back a rendered speaker signal: its square-wave half-periods sorted
 // into the tones a test expects, so pulses can be counted and timed.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,5 +30,21 @@ struct PulseAnalysis {
 // mostly that tone's first half-wave), and silence breaks pulses.
 PulseAnalysis FindPulses(const std::vector<int16_t>& signal, int sample_rate_hz,
                          const std::vector<double>& expected_hz);
+
+// How a train of pulses in sweeps (tone 0, 1, ... in turn) kept to its
+// length: what the program controls, whatever the scheduler did.
+struct PulseExactness {
+    size_t pulses = 0;
+    size_t out_of_order = 0;  // pulses not of the tone after the one before
+    size_t exact = 0;         // exactly the expected length
+    size_t within_one = 0;    // within a sample of it
+    double median_samples = 0;
+    double ExactShare() const { return pulses == 0 ? 0.0 : static_cast<double>(exact) / static_cast<double>(pulses); }
+    double WithinOneShare() const {
+        return pulses == 0 ? 0.0 : static_cast<double>(within_one) / static_cast<double>(pulses);
+    }
+};
+
+PulseExactness MeasureSweeps(const PulseAnalysis& analysis, size_t tones, int64_t expected_samples);
 
 }  // namespace window_test

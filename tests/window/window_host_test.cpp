@@ -493,12 +493,16 @@ TEST_F(WindowHost, TheClockKeepsTheWallClockThroughStops) {
                                             << after << " ms";
 }
 
-TEST_F(WindowHost, BuzzerSweepsFourTwoMillisecondPulsesForNineteenToTwentySeconds) {
+// The buzzer's length (19 to 20 s) is the bench's to check, exactly, in
+// virtual time; here a few seconds of it show what the sound card hears.
+TEST_F(WindowHost, BuzzerSweepsFourPulsesOfExactlyTwoMilliseconds) {
     std::string sound_path = "/tmp/window_host_test_" + std::to_string(getpid()) + ".raw";
     Start({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", sound_path}, {"SDL_DISKAUDIODELAY", "0"}});
     WaitForBoard();
     x_->Tap(keycode::kB, 30ms);
-    std::this_thread::sleep_for(21s);
+    std::this_thread::sleep_for(3s);
+    x_->Tap(keycode::kZ, 30ms);  // any key ends the buzzer
+    std::this_thread::sleep_for(300ms);
     x_->Close(window_);
     program_->Wait(5s);
     std::ifstream file(sound_path, std::ios::binary);
@@ -508,31 +512,18 @@ TEST_F(WindowHost, BuzzerSweepsFourTwoMillisecondPulsesForNineteenToTwentySecond
     std::memcpy(signal.data(), bytes.data(), signal.size() * 2);
 
     auto analysis = window_test::FindPulses(signal, 48000, {1000, 1500, 2000, 2500});
-    ASSERT_GT(analysis.pulses.size(), 1000u);
-    double seconds = static_cast<double>(analysis.last_sound - analysis.first_sound) / 48000;
-    EXPECT_GE(seconds, 19.0);
-    EXPECT_LE(seconds, 20.05);
+    ASSERT_GT(analysis.pulses.size(), 400u);
+    EXPECT_EQ(analysis.pulses.front().tone, 0);
+    EXPECT_EQ(analysis.pulses.back().tone, 3) << "a sweep is played whole";
     // Every sweep is 1000, 1500, 2000, 2500 Hz in that order, each pulse 2 ms
-    // (96 samples) as the program held it. A pulse is read to a sample or
-    // two (its end may fall within a sample). A machine busy with other work
-    // can hold the program up within a pulse, which then really is longer,
-    // or between a switch and its queueing, so rarely that a pulse is lost:
-    // a few in a thousand under a loaded test run.
-    std::array<double, 4> total{};
-    std::array<int, 4> count{};
-    size_t out_of_order = 0, off_length = 0;
-    for (size_t i = 0; i < analysis.pulses.size(); ++i) {
-        const auto& pulse = analysis.pulses[i];
-        if (i > 0 && pulse.tone != (analysis.pulses[i - 1].tone + 1) % 4) ++out_of_order;
-        if (std::abs(pulse.samples - 96) > 2) ++off_length;
-        total[static_cast<size_t>(pulse.tone)] += static_cast<double>(pulse.samples);
-        ++count[static_cast<size_t>(pulse.tone)];
-    }
-    EXPECT_LE(off_length, analysis.pulses.size() / 50) << "of " << analysis.pulses.size();
-    EXPECT_LE(out_of_order, analysis.pulses.size() / 500) << "of " << analysis.pulses.size();
+    // (96 samples) on the program's own time, however late its thread woke:
+    // only a hold-up longer than the speaker's leeway may stretch one.
+    auto exactness = window_test::MeasureSweeps(analysis, 4, 96);
+    EXPECT_EQ(exactness.out_of_order, 0u) << "of " << exactness.pulses;
+    EXPECT_EQ(exactness.median_samples, 96.0);
+    EXPECT_GE(exactness.ExactShare(), 0.99) << exactness.exact << " of " << exactness.pulses;
     for (size_t t = 0; t < 4; ++t) {
         SCOPED_TRACE(t);
-        EXPECT_NEAR(total[t] / count[t], 96.0, 1.0);
         EXPECT_NEAR(analysis.measured_hz[t], 1193182.0 / (1193182 / (1000 + 500 * static_cast<int>(t))),
                     0.005 * (1000 + 500 * static_cast<double>(t)));
     }
