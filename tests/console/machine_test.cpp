@@ -240,6 +240,46 @@ TEST(Machine, PresentsOnlyWhenTheScreenChanged) {
     EXPECT_EQ(fixture.host.last_screen.Char(0, 0), 'a');
 }
 
+// The buzzer's way of making pulses (on, 2 ms, off, next tone at once) on a
+// host whose every wait wakes late by the row's lateness: within the
+// speaker's leeway each change carries the program's own time, so the
+// pulses stay 2 ms and back to back; a hold-up longer than that makes the
+// program follow the wall again, and times never run backwards.
+TEST(Machine, SpeakerChangesCarryTheProgramsOwnTime) {
+    using std::chrono::milliseconds;
+    struct Case {
+        std::chrono::microseconds late;
+        bool exact;
+    };
+    for (Case row : {Case{std::chrono::microseconds(0), true}, Case{std::chrono::microseconds(700), true},
+                     Case{std::chrono::microseconds(12000), true}, Case{std::chrono::microseconds(80000), false}}) {
+        SCOPED_TRACE(row.late.count());
+        PcFixture fixture;
+        fixture.host.now = milliseconds(500);
+        fixture.host.on_wait = [&] { fixture.host.now += row.late; };
+        for (int sweep = 0; sweep < 10; ++sweep) {
+            for (int hz : {1000, 1500, 2000, 2500}) {
+                ToneOn(hz);
+                WaitMs(2);
+                ToneOff();
+            }
+        }
+        const auto& tones = fixture.host.tones;
+        ASSERT_EQ(tones.size(), 80u);
+        bool all_exact = true;
+        for (size_t i = 1; i < tones.size(); ++i) {
+            EXPECT_GE(tones[i].time, tones[i - 1].time);
+            EXPECT_LE(tones[i].time, fixture.host.now);
+            auto expected = i % 2 == 1 ? milliseconds(2) : milliseconds(0);
+            all_exact &= tones[i].time - tones[i - 1].time == expected;
+        }
+        EXPECT_EQ(all_exact, row.exact);
+        EXPECT_EQ(tones.front().time, milliseconds(500));
+        // However late it woke, the program is never behind the wall by more than the leeway.
+        EXPECT_LE(fixture.host.now - tones.back().time, kSpeakerLeeway);
+    }
+}
+
 TEST(RetracePort, AccessIsSafeOnlyAtTheStartOfARetrace) {
     RetracePort port;
     EXPECT_FALSE(port.AccessIsSafe());
