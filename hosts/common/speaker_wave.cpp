@@ -37,6 +37,13 @@ void SpeakerWave::Add(const console::ToneEvent& event) {
     last_change_time_ = event.time;
 }
 
+void SpeakerWave::Resume(nanoseconds now, nanoseconds latency) {
+    latency_ = latency;
+    anchor_sample_ = position_;
+    anchor_time_ = now;
+    if (!pending_.empty()) anchor_time_ = std::min(now, pending_.front().time + latency_ - kQueueGrace);
+}
+
 nanoseconds SpeakerWave::ReadyAt(int count) const {
     return TimeOf(position_ + count) - latency_ + kQueueGrace;
 }

@@ -40,9 +40,20 @@ public:
     // Renders the next `count` samples; now is the host time of the call.
     void Render(int16_t* out, int count, std::chrono::nanoseconds now);
 
+    // A device starts again (opened anew) with the next sample to render,
+    // which it asks for at host time `now`: the mapping is lined up with it,
+    // and with `latency` (the new device's). A change that has waited for the
+    // device longer than the latency leaves room for the grace moves the
+    // mapping back to it, so that it and every change after it still land on
+    // their own samples, only later.
+    void Resume(std::chrono::nanoseconds now, std::chrono::nanoseconds latency);
+
     int64_t SamplesRendered() const { return position_; }
     // True when every change has been rendered and the speaker is off.
     bool Drained() const { return pending_.empty() && !on_; }
+    bool HasPending() const { return !pending_.empty(); }
+    // The time of the latest change (long before the start, when none came).
+    std::chrono::nanoseconds LastChangeTime() const { return last_change_time_; }
     std::chrono::nanoseconds Latency() const { return latency_; }
 
 private:

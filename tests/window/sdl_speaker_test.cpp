@@ -112,6 +112,43 @@ TEST_F(DiskSpeaker, PulsesMadeInRealTimeLandOnTheirSamples) {
     EXPECT_NEAR(analysis.measured_hz[3], 1193182.0 / 477, 0.005 * 2500);
 }
 
+// A silent speaker keeps no device open (SDL's audio thread would wake a
+// hundred times a second to play nothing); the next change opens it again
+// with that change on its own sample, so the first pulse is still 2 ms.
+TEST_F(DiskSpeaker, ClosesInSilenceAndOpensAgainAtTheNextChange) {
+    auto epoch = Clock::now();
+    hosts::SdlSpeaker speaker(false, epoch);
+    ASSERT_TRUE(speaker.Audible());
+    EXPECT_FALSE(speaker.DeviceOpen()) << "opened before any sound";
+    auto pulse = [&](std::chrono::nanoseconds at) {
+        console::ToneEvent on;
+        on.time = at;
+        on.on = true;
+        on.asked_hz = 1000;
+        on.divisor = 1193;
+        speaker.Play(on);
+        console::ToneEvent off;
+        off.time = at + 2ms;
+        speaker.Play(off);
+    };
+    // Changes stamped on the program's time, up to the leeway behind the wall.
+    pulse(Clock::now() - epoch - 5ms);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(speaker.DeviceOpen());
+    auto until = Clock::now() + 3s;
+    while (speaker.DeviceOpen() && Clock::now() < until) std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(speaker.DeviceOpen()) << "still open after a silence";
+    // SDL's disk driver starts its file afresh at each opening.
+    pulse(Clock::now() - epoch - console::kSpeakerLeeway + 1ms);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(speaker.DeviceOpen());
+    until = Clock::now() + 3s;
+    while (speaker.DeviceOpen() && Clock::now() < until) std::this_thread::sleep_for(20ms);
+    auto analysis = window_test::FindPulses(ReadSamples(path_), 48000, {1000});
+    ASSERT_EQ(analysis.pulses.size(), 1u);
+    EXPECT_EQ(analysis.pulses[0].samples, 96);
+}
+
 TEST(MutedSpeaker, OpensNoAudio) {
     hosts::SdlSpeaker speaker(true, Clock::now());
     EXPECT_FALSE(speaker.Audible());

@@ -149,4 +149,31 @@ TEST(SpeakerWave, DeviceFallenBehindIsMetAgainAfterASilence) {
     EXPECT_EQ(analysis.first_sound, 25 * kRate / 1000 - 480);
 }
 
+// A device opened anew (after a silence) for a change that has waited for
+// it: soon after the change it is heard a latency after its time; when the
+// opening took longer than that, later, but still a whole 2 ms.
+TEST(SpeakerWave, DeviceOpenedAgainHearsAWaitingChangeOnItsOwnSample) {
+    const nanoseconds latency = kLatency + hosts::SpeakerWave::kQueueGrace;
+    struct Case {
+        nanoseconds opened_after;
+        int64_t first_sample;  // of the pulse, from the device's first sample
+    };
+    for (Case c : {Case{5ms, (latency - 5ms).count() * kRate / 1'000'000'000},
+                   Case{200ms, hosts::SpeakerWave::kQueueGrace.count() * kRate / 1'000'000'000}}) {
+        SCOPED_TRACE(c.opened_after.count());
+        hosts::SpeakerWave wave(kRate, latency, 0ns);
+        std::vector<int16_t> out(4800);
+        wave.Render(out.data(), 4800, 0ns);  // the device before it closed
+        wave.Add(On(1s, 1000));
+        wave.Add(Off(1s + 2ms));
+        wave.Resume(1s + c.opened_after, latency);
+        std::vector<int16_t> heard(9600);
+        wave.Render(heard.data(), 9600, 1s + c.opened_after);
+        auto analysis = window_test::FindPulses(heard, kRate, {1000});
+        ASSERT_EQ(analysis.pulses.size(), 1u);
+        EXPECT_EQ(analysis.first_sound, c.first_sample);
+        EXPECT_EQ(analysis.pulses[0].samples, 96);
+    }
+}
+
 }  // namespace
