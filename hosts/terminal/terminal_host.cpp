@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,9 +50,8 @@ constexpr nanoseconds kReadInterval = 1ms;
 // terminal gone mad) is taken a piece per pass, so it can never hold the
 // program, and keys beyond what the BIOS buffer holds are dropped there.
 constexpr size_t kLongestRead = 4096;
-// How long the first frame waits for the terminal to say whether it speaks
-// the kitty keyboard protocol, and how long its answer may take at all.
-constexpr nanoseconds kFirstAnswerWait = 40ms;
+// How long the terminal's answer about the kitty keyboard protocol may take
+// before the host takes it for a terminal without one.
 constexpr nanoseconds kAnswerTimeout = 1s;
 // How long the end waits for a slow terminal to take the last frame.
 constexpr nanoseconds kExitFlushLimit = 1s;
@@ -196,14 +197,20 @@ private:
     bool hung_up_ = false;
 
     std::unique_ptr<SdlSpeaker> speaker_;
+    // The speaker's word about a missing device, said once the terminal is
+    // given back: written over the board it would be lost at the next frame.
+    std::mutex audio_notice_mutex_;
+    std::string audio_notice_;
 };
 
 bool TerminalHost::Start(std::string& why_not) {
-    // The speaker first, while the terminal is still as the shell left it, so
-    // that its word about a missing audio device reads as a plain line. The
-    // host has the process's signals to itself.
+    // The host has the process's signals to itself. SDL's audio starts on
+    // the speaker's own thread, so the first frame never waits for it.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    speaker_ = std::make_unique<SdlSpeaker>(options_.mute, epoch_);
+    speaker_ = std::make_unique<SdlSpeaker>(options_.mute, epoch_, [this](const std::string& line) {
+        std::lock_guard lock(audio_notice_mutex_);
+        audio_notice_ = line + "\n";
+    });
 
     // Waits end on their deadline, not up to 50 us later: the speaker's 2 ms
     // pulses are as long as the waits between its changes.
@@ -245,27 +252,22 @@ bool TerminalHost::Start(std::string& why_not) {
     std::string hello(kProtocolQuery);
     hello += kEnterModes;
     Send(hello);
+    // The first frame goes out at once: the answers come while the program
+    // runs, and the one that changes what is drawn (no kitty protocol: the
+    // notice line) draws the screen again.
     asked_at_ = Now();
-    const nanoseconds wait_until = asked_at_ + kFirstAnswerWait;
-    while (protocol_ == Protocol::Asking && !hung_up_) {
-        const nanoseconds now = Now();
-        if (now >= wait_until) break;
-        pollfd descriptor{in_fd_, POLLIN, 0};
-        timespec timeout = ToTimespec(wait_until - now);
-        if (ppoll(&descriptor, 1, &timeout, nullptr) > 0) {
-            if (descriptor.revents & POLLIN) {
-                ReadAvailable();
-            } else {
-                break;
-            }
-        }
-    }
     return true;
 }
 
 TerminalHost::~TerminalHost() {
     speaker_.reset();
+    std::string notices;
+    {
+        std::lock_guard lock(audio_notice_mutex_);
+        notices = audio_notice_;
+    }
     if (!started_) {
+        std::fputs(notices.c_str(), stderr);
         if (own_out_fd_) close(out_fd_);
         return;
     }
@@ -302,17 +304,18 @@ TerminalHost::~TerminalHost() {
     tcsetattr(in_fd_, TCSANOW, &saved_);
     if (flags_pushed_) tcflush(in_fd_, TCIFLUSH);
     terminal_signals::Uninstall();
-    if (protocol_ != Protocol::Kitty && !hung_up_) {
-        // Standard error on this same terminal gets the notice through the
+    if (protocol_ != Protocol::Kitty) notices.insert(0, kNoticeAtExit);
+    if (!notices.empty() && !hung_up_) {
+        // Standard error on this same terminal gets the notices through the
         // host's own descriptor, which a terminal that reads nothing cannot hold.
         struct stat error_stat {};
         struct stat out_stat {};
         if (fstat(STDERR_FILENO, &error_stat) == 0 && fstat(out_fd_, &out_stat) == 0 && isatty(STDERR_FILENO) &&
             error_stat.st_rdev == out_stat.st_rdev) {
-            Send(kNoticeAtExit);
+            Send(notices);
             FlushBlocking(kExitFlushLimit);
         } else {
-            std::fputs(kNoticeAtExit.data(), stderr);
+            std::fputs(notices.c_str(), stderr);
         }
     }
     if (own_out_fd_) close(out_fd_);
