@@ -198,6 +198,7 @@ private:
     bool fullscreen_ = false;
     SDL_Rect windowed_{};  // where the window stood before full screen
     std::unique_ptr<SdlSpeaker> speaker_;
+    uint32_t no_sound_event_ = static_cast<uint32_t>(-1);  // pushed by the speaker's thread
     bool signals_installed_ = false;
     sigset_t saved_mask_{};
     std::thread signal_watcher_;
@@ -348,8 +349,16 @@ bool WindowHost::Open(std::string& why_not) {
     SDL_StartTextInput();
     SDL_ShowCursor(SDL_DISABLE);
     Layout();
-    speaker_ = std::make_unique<SdlSpeaker>(options_.mute, epoch_);
-    if (!options_.mute && !speaker_->Audible()) note_.Show({"no sound device: the buzzer is silent"}, Now());
+    // SDL's audio starts on the speaker's thread, so the first frame never
+    // waits for it; its word that there is no sound comes back as an event.
+    no_sound_event_ = SDL_RegisterEvents(1);
+    speaker_ = std::make_unique<SdlSpeaker>(options_.mute, epoch_, [this](const std::string& line) {
+        SdlSpeaker::SayOnStandardError(line);
+        if (no_sound_event_ == static_cast<uint32_t>(-1)) return;
+        SDL_Event event{};
+        event.type = no_sound_event_;
+        SDL_PushEvent(&event);
+    });
     EndProgramWhenTheDisplayGoes([this] { speaker_.reset(); });
     return true;
 }
@@ -687,7 +696,12 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
         default: break;
         }
         break;
-    default: break;
+    default:
+        if (event.type == no_sound_event_) {
+            note_.Show({"no sound device: the buzzer is silent"}, Now());
+            if (have_screen_) Compose(Now());
+        }
+        break;
     }
 }
 
