@@ -121,10 +121,15 @@ void SdlSpeaker::Run() {
             changed_.wait_for(lock, drained ? kCloseAfterSilence - quiet_for : nanoseconds(kCloseAfterSilence));
         }
         const uint32_t device = device_;
+        // SDL holds the device's lock through each callback and takes it
+        // again at once: a callback that waits for the clock would hold it
+        // nearly always, and the close below would starve.
+        closing_ = true;
         lock.unlock();
         // Never under mutex_: closing waits for a callback that may want it.
         SDL_CloseAudioDevice(device);
         lock.lock();
+        closing_ = false;
         device_ = 0;
         changed_.notify_all();
         if (stopping_) break;
@@ -169,7 +174,7 @@ void SdlSpeaker::Fill(int16_t* samples, int count) {
     nanoseconds ready_at;
     {
         std::lock_guard lock(mutex_);
-        ready_at = wave_->ReadyAt(count);
+        ready_at = closing_ ? nanoseconds::min() : wave_->ReadyAt(count);
     }
     // Only a device that runs ahead of the clock waits here; a sound card
     // asks for its samples well after they are ready.

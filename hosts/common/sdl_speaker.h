@@ -71,6 +71,7 @@ private:
     State state_ = State::Silent;
     bool stopping_ = false;
     uint32_t device_ = 0;           // set and cleared only by the speaker's thread
+    bool closing_ = false;          // the device is being closed: callbacks do not wait
     std::optional<SpeakerWave> wave_;
     std::thread thread_;
 };
