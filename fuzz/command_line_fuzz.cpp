@@ -66,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t program_words = 0;
     bool options_done = false;
     for (const std::string& word : words) {
+        if (!options_done && word == "-h") continue;  // the short --help
         if (options_done || word.rfind("--", 0) != 0) {
             ++program_words;
         } else if (word == "--") {
