@@ -254,9 +254,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     capabilities.bright_with_bold = (switches & 0x02) != 0;
     capabilities.cursor_shape = (switches & 0x04) != 0;
     if (switches & 0x20) capabilities.notice = "Scoring by Shift needs a terminal that reports modifier keys";
-    // The window sizes a terminal reports, kept to what the model can hold.
-    capabilities.terminal_columns = input.Word() % 400;
-    capabilities.terminal_rows = input.Word() % 200;
+    // The window sizes a terminal reports, up to three times the screen each
+    // way: larger ones only move the origin further.
+    capabilities.terminal_columns = input.Word() % 241;
+    capabilities.terminal_rows = input.Word() % 76;
 
     if (!capabilities.LargeEnough()) {
         const std::string bytes = hosts::RenderTooSmall(capabilities);
