@@ -43,6 +43,9 @@ void SdlSpeaker::SayOnStandardError(const std::string& line) { std::cerr << line
 
 SdlSpeaker::SdlSpeaker(bool mute, std::chrono::steady_clock::time_point host_epoch, Say say)
     : host_epoch_(host_epoch), say_(std::move(say)) {
+    // The hosts that play the speaker take the process's signals themselves;
+    // SDL's handlers would turn SIGINT and SIGTERM into a quit nobody reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (mute) return;
     wave_.emplace(kSampleRateHz, LatencyFor(kBufferSamples), HostNow());
     state_ = State::Starting;

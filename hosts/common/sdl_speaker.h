@@ -38,7 +38,8 @@ public:
     static void SayOnStandardError(const std::string& line);
 
     // host_epoch: the steady-clock moment from which the host's Now(), and so
-    // every ToneEvent::time, is counted. say is called at most once in the
+    // every ToneEvent::time, is counted. Keeps SDL's own signal handlers out:
+    // a host that plays the speaker takes the process's signals itself. say is called at most once in the
     // process's life, from the speaker's thread.
     SdlSpeaker(bool mute, std::chrono::steady_clock::time_point host_epoch, Say say = SayOnStandardError);
     ~SdlSpeaker();

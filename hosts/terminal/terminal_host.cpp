@@ -20,11 +20,10 @@
 #include <string_view>
 #include <vector>
 
-#include <SDL.h>
 
 #include "console/keyboard.h"
 #include "hosts/common/screen_note.h"
-#include "hosts/common/sdl_speaker.h"
+#include "hosts/common/real_time_host.h"
 #include "hosts/terminal/terminal_environment.h"
 #include "hosts/terminal/terminal_input.h"
 #include "hosts/terminal/terminal_render.h"
@@ -113,12 +112,12 @@ std::string CursorTo(int row1, int column1) {
     return "\x1b[" + std::to_string(row1) + ";" + std::to_string(column1) + "H";
 }
 
-class TerminalHost final : public console::Host {
+class TerminalHost final : public RealTimeHost {
 public:
     TerminalHost(const HostOptions& options, const TerminalEnvironment& environment, int in_fd, int out_fd,
                  bool own_out_fd, const termios& saved)
         : options_(options), environment_(environment), in_fd_(in_fd), out_fd_(out_fd), own_out_fd_(own_out_fd),
-          saved_(saved), epoch_(std::chrono::steady_clock::now()) {
+          saved_(saved) {
         newest_.cells = newest_cells_.data();
     }
 
@@ -127,13 +126,9 @@ public:
     // Takes the terminal: raw mode, the signals, the protocol query.
     bool Start(std::string& why_not);
 
-    nanoseconds Now() override { return std::chrono::steady_clock::now() - epoch_; }
     void WaitForInput(nanoseconds deadline) override;
     void PumpInput(console::Keyboard& keyboard) override;
     void Present(const console::TextScreen& screen) override;
-    void Speaker(const console::ToneEvent& event) override {
-        if (speaker_) speaker_->Play(event);
-    }
 
 private:
     enum class Protocol { Asking, Kitty, Legacy };
@@ -166,7 +161,6 @@ private:
     const bool own_out_fd_;
     const termios saved_;
     termios raw_{};
-    const std::chrono::steady_clock::time_point epoch_;
     bool started_ = false;
 
     // Input.
@@ -196,7 +190,6 @@ private:
     std::string pending_out_;
     bool hung_up_ = false;
 
-    std::unique_ptr<SdlSpeaker> speaker_;
     // The speaker's word about a missing device, said once the terminal is
     // given back: written over the board it would be lost at the next frame.
     std::mutex audio_notice_mutex_;
@@ -204,10 +197,9 @@ private:
 };
 
 bool TerminalHost::Start(std::string& why_not) {
-    // The host has the process's signals to itself. SDL's audio starts on
-    // the speaker's own thread, so the first frame never waits for it.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    speaker_ = std::make_unique<SdlSpeaker>(options_.mute, epoch_, [this](const std::string& line) {
+    // SDL's audio starts on the speaker's own thread, so the first frame
+    // never waits for it.
+    OpenSpeaker(options_.mute, [this](const std::string& line) {
         std::lock_guard lock(audio_notice_mutex_);
         audio_notice_ = line + "\n";
     });
@@ -260,7 +252,7 @@ bool TerminalHost::Start(std::string& why_not) {
 }
 
 TerminalHost::~TerminalHost() {
-    speaker_.reset();
+    CloseSpeaker();
     std::string notices;
     {
         std::lock_guard lock(audio_notice_mutex_);

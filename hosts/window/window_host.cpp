@@ -44,7 +44,7 @@
 
 #include "console/keyboard.h"
 #include "hosts/common/screen_note.h"
-#include "hosts/common/sdl_speaker.h"
+#include "hosts/common/real_time_host.h"
 #include "hosts/window/sdl_keys.h"
 #include "hosts/window/text_renderer.h"
 #include "hosts/window/window_icon.h"
@@ -127,22 +127,18 @@ sigset_t EndingSignals() {
 constexpr int kNativeWidth = 640;
 constexpr int kNativeHeight = 400;
 
-class WindowHost final : public console::Host {
+class WindowHost final : public RealTimeHost {
 public:
     explicit WindowHost(const HostOptions& options)
-        : epoch_(std::chrono::steady_clock::now()), options_(options) {}
+        : options_(options) {}
     ~WindowHost() override;
 
     // Opens SDL's video, the window and its renderer; false with the reason.
     bool Open(std::string& why_not);
 
-    nanoseconds Now() override { return std::chrono::steady_clock::now() - epoch_; }
     void WaitForInput(nanoseconds deadline) override;
     void PumpInput(console::Keyboard& keyboard) override;
     void Present(const console::TextScreen& screen) override;
-    void Speaker(const console::ToneEvent& event) override {
-        if (speaker_) speaker_->Play(event);
-    }
 
 private:
     // One input for the keyboard, in the order it came.
@@ -184,7 +180,6 @@ private:
     // queues Ctrl-Break.
     void TakeSignal();
 
-    std::chrono::steady_clock::time_point epoch_;
     HostOptions options_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -197,7 +192,6 @@ private:
     int display_ = 0;
     bool fullscreen_ = false;
     SDL_Rect windowed_{};  // where the window stood before full screen
-    std::unique_ptr<SdlSpeaker> speaker_;
     uint32_t no_sound_event_ = static_cast<uint32_t>(-1);  // pushed by the speaker's thread
     bool signals_installed_ = false;
     sigset_t saved_mask_{};
@@ -232,7 +226,7 @@ private:
 
 WindowHost::~WindowHost() {
     EndProgramWhenTheDisplayGoes({});
-    speaker_.reset();
+    CloseSpeaker();
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -352,14 +346,14 @@ bool WindowHost::Open(std::string& why_not) {
     // SDL's audio starts on the speaker's thread, so the first frame never
     // waits for it; its word that there is no sound comes back as an event.
     no_sound_event_ = SDL_RegisterEvents(1);
-    speaker_ = std::make_unique<SdlSpeaker>(options_.mute, epoch_, [this](const std::string& line) {
+    OpenSpeaker(options_.mute, [this](const std::string& line) {
         SdlSpeaker::SayOnStandardError(line);
         if (no_sound_event_ == static_cast<uint32_t>(-1)) return;
         SDL_Event event{};
         event.type = no_sound_event_;
         SDL_PushEvent(&event);
     });
-    EndProgramWhenTheDisplayGoes([this] { speaker_.reset(); });
+    EndProgramWhenTheDisplayGoes([this] { CloseSpeaker(); });
     return true;
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+
+// What the window and terminal hosts share beneath the PC: the real time,
+// counted from the host's start, and the PC speaker through SDL audio, whose
+// changes carry that same clock.
+
+#include <chrono>
+#include <memory>
+#include <utility>
+
+#include "console/host.h"
+#include "hosts/common/sdl_speaker.h"
+
+namespace hosts {
+
+class RealTimeHost : public console::Host {
+public:
+    std::chrono::nanoseconds Now() final { return std::chrono::steady_clock::now() - epoch_; }
+    void Speaker(const console::ToneEvent& event) final {
+        if (speaker_) speaker_->Play(event);
+    }
+
+protected:
+    // Opens the speaker, silent with mute; say takes its one line about a
+    // missing sound device.
+    void OpenSpeaker(bool mute, SdlSpeaker::Say say) {
+        speaker_ = std::make_unique<SdlSpeaker>(mute, epoch_, std::move(say));
+    }
+    // Lets the speaker's last changes sound and closes it; the speaker is
+    // silent from then on.
+    void CloseSpeaker() { speaker_.reset(); }
+
+private:
+    const std::chrono::steady_clock::time_point epoch_ = std::chrono::steady_clock::now();
+    std::unique_ptr<SdlSpeaker> speaker_;
+};
+
+}  // namespace hosts
