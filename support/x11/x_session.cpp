@@ -103,6 +103,29 @@ Geometry XSession::GeometryOf(unsigned long window) {
     return {attributes.x, attributes.y, attributes.width, attributes.height};
 }
 
+Screenshot XSession::IconOf(unsigned long window) {
+    Display* d = Dpy(display_);
+    Screenshot icon;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom net_wm_icon = XInternAtom(d, "_NET_WM_ICON", False);
+    if (XGetWindowProperty(d, window, net_wm_icon, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) != Success || !data) {
+        return icon;
+    }
+    // 32-bit items come as longs: width, height, then ARGB pixels row by row.
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    if (format == 32 && count >= 2 && count >= 2 + items[0] * items[1]) {
+        icon.width = static_cast<int>(items[0]);
+        icon.height = static_cast<int>(items[1]);
+        for (unsigned long i = 0; i < items[0] * items[1]; ++i) icon.pixels.push_back(static_cast<uint32_t>(items[2 + i]));
+    }
+    XFree(data);
+    return icon;
+}
+
 Screenshot XSession::Capture() {
     Display* d = Dpy(display_);
     XWindowAttributes root;

@@ -56,6 +56,8 @@ public:
     // Waits until no window of that name is shown.
     void WaitGone(const std::string& name, std::chrono::milliseconds timeout);
     Geometry GeometryOf(unsigned long window);
+    // The window's first icon (_NET_WM_ICON), its pixels 0xAARRGGBB; empty when it has none.
+    Screenshot IconOf(unsigned long window);
     Screenshot Capture();
     Screenshot CaptureRegion(int x, int y, int width, int height);
     uint32_t CapturePixel(int x, int y);

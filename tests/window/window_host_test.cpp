@@ -23,6 +23,7 @@
 #include "console/cp437.h"
 #include "hosts/common/screen_note.h"
 #include "hosts/window/text_renderer.h"
+#include "hosts/window/window_icon.h"
 #include "support/x11/screen_check.h"
 #include "support/x11/x_session.h"
 #include "wave_analysis.h"
@@ -365,6 +366,22 @@ TEST_F(WindowHost, FullscreenOptionOpensCoveringTheScreen) {
     auto full = x_->GeometryOf(window_);
     EXPECT_EQ(full.width, kScreenWidth);
     EXPECT_EQ(full.height, kScreenHeight);
+}
+
+TEST_F(WindowHost, ShowsTheInstalledIconsPicture) {
+    Start();
+    Screenshot icon = x_->IconOf(window_);
+    ASSERT_EQ(icon.width, 2 * hosts::kWindowIconSize);
+    ASSERT_EQ(icon.height, 2 * hosts::kWindowIconSize);
+    int wrong = 0;
+    for (int y = 0; y < icon.height; ++y) {
+        for (int x = 0; x < icon.width; ++x) {
+            const uint32_t expected = hosts::WindowIconColour(hosts::kWindowIconPicture[static_cast<size_t>(y / 2)][x / 2]);
+            // Transparent corners carry no colour worth comparing.
+            if ((expected >> 24) == 0 ? (icon.At(x, y) >> 24) != 0 : icon.At(x, y) != expected) ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(WindowHost, ClosingTheWindowEndsTheProgramAsCtrlBreakDoes) {
