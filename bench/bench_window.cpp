@@ -3,7 +3,8 @@
 // figure side by side:
 //   - CPU with the board idle and with the clock running (% of one core)
 //   - start to first frame (ms)
-//   - key to frame: a Shift press to the new score on the screen (ms)
+//   - key to frame: a Shift press to the new score on the screen (ms), with
+//     the board idle and with the clock running
 //   - the game clock against wall time over ten minutes, every core loaded
 //
 //   build/bench/bench_window [--clock-seconds=600] [--hold-running=S]
@@ -200,27 +201,33 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(1s);
     double idle_cpu = session.CpuPercentOver(20s);
 
-    // Key to frame: a left Shift press until the home score shows its new value.
-    std::vector<double> key_to_frame;
-    for (int i = 0; i < 20; ++i) {
-        auto before = x.CaptureRegion(session.At().left, session.At().top, 640, 160);
-        auto pressed = Clock::now();
-        x.KeyDown(keycode::kShiftLeft);
-        for (;;) {
-            auto now = x.CaptureRegion(session.At().left, session.At().top, 640, 160);
-            if (now.pixels != before.pixels) {
-                key_to_frame.push_back(Ms(Clock::now() - pressed));
-                break;
+    // Key to frame: a left Shift press until the home score (rows 1 to 5,
+    // which nothing else changes) shows its new value.
+    auto key_to_frame_ms = [&x, &session]() {
+        std::vector<double> delays;
+        for (int i = 0; i < 20; ++i) {
+            auto before = x.CaptureRegion(session.At().left, session.At().top, 640, 80);
+            auto pressed = Clock::now();
+            x.KeyDown(keycode::kShiftLeft);
+            for (;;) {
+                auto now = x.CaptureRegion(session.At().left, session.At().top, 640, 80);
+                if (now.pixels != before.pixels) {
+                    delays.push_back(Ms(Clock::now() - pressed));
+                    break;
+                }
+                if (Clock::now() - pressed > 1s) {
+                    delays.push_back(1000);
+                    break;
+                }
             }
-            if (Clock::now() - pressed > 1s) {
-                key_to_frame.push_back(1000);
-                break;
-            }
+            std::this_thread::sleep_for(30ms);
+            x.KeyUp(keycode::kShiftLeft);
+            // Off the tenths' rhythm, so the presses land anywhere in a frame.
+            std::this_thread::sleep_for(400ms + std::chrono::milliseconds(7 * i % 17));
         }
-        std::this_thread::sleep_for(30ms);
-        x.KeyUp(keycode::kShiftLeft);
-        std::this_thread::sleep_for(400ms);
-    }
+        return delays;
+    };
+    std::vector<double> key_to_frame = key_to_frame_ms();
     // Give the home score back to 0 for the clock's screens (Backspace).
     x.KeyDown(22);
     x.KeyUp(22);
@@ -234,6 +241,7 @@ int main(int argc, char** argv) {
     x.KeyUp(36);
     std::this_thread::sleep_for(2s);
     double running_cpu = session.CpuPercentOver(20s);
+    std::vector<double> key_to_frame_running = key_to_frame_ms();
 
     // The clock's lead over the wall, read three times 300 ms apart with the
     // machine quiet (a frame held up by the load is no tenth lost: a tenth
@@ -266,6 +274,10 @@ int main(int argc, char** argv) {
     std::printf("%-52s %10.1f %10s\n", "start to first frame, worst of 5 (ms)", Percentile(first_frames, 1.0), "< 300");
     std::printf("%-52s %10.1f %10s\n", "key to frame, median of 20 (ms)", Percentile(key_to_frame, 0.5), "< 16.7");
     std::printf("%-52s %10.1f %10s\n", "key to frame, worst of 20 (ms)", Percentile(key_to_frame, 1.0), "< 16.7");
+    std::printf("%-52s %10.1f %10s\n", "key to frame, clock running, median of 20 (ms)",
+                Percentile(key_to_frame_running, 0.5), "< 16.7");
+    std::printf("%-52s %10.1f %10s\n", "key to frame, clock running, worst of 20 (ms)",
+                Percentile(key_to_frame_running, 1.0), "< 16.7");
     std::printf("%-52s %10.0f %10s\n", "clock running with every core loaded (s)", loaded_seconds, "");
     std::printf("%-52s %10zu %10s\n", "  busy processes loading the cores", loaded_cores, "");
     std::printf("%-52s %10.0f %10s\n", "  clock's gain over the wall (ms, a tenth is 100)",

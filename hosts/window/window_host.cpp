@@ -173,6 +173,7 @@ private:
     // True when a blink phase differs from the one last drawn.
     bool BlinkTurned(nanoseconds now) const;
     void SleepUntil(nanoseconds deadline);
+    bool FrameDue(nanoseconds now) const { return now >= next_frame_at_ || input_unanswered_; }
     // The picture's cells: the PC's screen with the note, while one stands, over it.
     void Compose(nanoseconds now);
     void InstallSignals();
@@ -204,6 +205,11 @@ private:
     SDL_Rect screen_rect_{};  // where the 80x25 picture stands in the output
     nanoseconds frame_period_ = 1'000'000'000ns / 60;
     nanoseconds next_frame_at_{0};
+    // Input reached the program since the last frame: what it draws in
+    // answer goes out at once, not a frame's pacing later, so a key's
+    // effect is seen within a refresh of the key even while the clock's
+    // tenths keep the frames paced.
+    bool input_unanswered_ = false;
     bool have_screen_ = false;
     bool screen_dirty_ = false;  // a screen not yet drawn
     bool repaint_ = true;        // the whole output must be drawn again
@@ -391,7 +397,7 @@ void WindowHost::Present(const console::TextScreen& screen) {
     have_screen_ = true;
     nanoseconds now = Now();
     Compose(now);
-    if (now >= next_frame_at_) DrawFrame(now);
+    if (FrameDue(now)) DrawFrame(now);
 }
 
 void WindowHost::Compose(nanoseconds now) {
@@ -422,6 +428,7 @@ void WindowHost::DrawFrame(nanoseconds now) {
     cursor_on_ = (now / kCursorBlinkHalf) % 2 == 0;
     PixelRect changed = text_.Draw(screen_, blink_on_, cursor_on_);
     screen_dirty_ = false;
+    input_unanswered_ = false;
     if (changed.Empty() && !repaint_) return;
     if (renderer_) {
         if (const char* failed = DrawWithRenderer(changed)) FallBackToSurface(failed);
@@ -516,10 +523,10 @@ void WindowHost::WaitForInput(nanoseconds deadline) {
         if (!pending_.empty()) return;
         nanoseconds now = Now();
         if (note_drawn_ && have_screen_ && !note_.Standing(now)) Compose(now);
-        if ((screen_dirty_ || repaint_ || BlinkTurned(now)) && now >= next_frame_at_) DrawFrame(now);
+        if ((screen_dirty_ || repaint_ || BlinkTurned(now)) && FrameDue(now)) DrawFrame(now);
         if (now >= deadline) return;
         nanoseconds wake = deadline;
-        if (screen_dirty_ || repaint_) wake = std::min(wake, std::max(next_frame_at_, now));
+        if (screen_dirty_ || repaint_) wake = std::min(wake, FrameDue(now) ? now : next_frame_at_);
         wake = std::min(wake, NextBlinkChange(now));
         wake = std::min(wake, note_.Until());
         if (wake - now > kSdlWaitMargin + 1ms) {
@@ -535,7 +542,7 @@ void WindowHost::WaitForInput(nanoseconds deadline) {
             // Past a frame or blink moment the loop draws; past the deadline it returns.
             if (Now() >= deadline || !pending_.empty()) {
                 now = Now();
-                if ((screen_dirty_ || repaint_) && now >= next_frame_at_) DrawFrame(now);
+                if ((screen_dirty_ || repaint_) && FrameDue(now)) DrawFrame(now);
                 return;
             }
         }
@@ -551,6 +558,7 @@ void WindowHost::PumpInput(console::Keyboard& keyboard) {
         // again here, not only when it next waits.
         if (repaint_ && now >= next_frame_at_) DrawFrame(now);
     }
+    if (!pending_.empty()) input_unanswered_ = true;
     while (!pending_.empty()) {
         const Input& input = pending_.front();
         switch (input.kind) {
