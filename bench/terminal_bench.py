@@ -3,7 +3,10 @@
 budget: CPU while idle and while the clock runs (and a DOS-style spin for
 scale), key-to-screen latency through a pty, bytes written while the clock
 runs for a minute against an ncurses replay of the same screens, start to
-first frame, resident memory, the game clock against wall time with every
+first frame, resident memory (each in the forced environment, SDL's dummy
+audio driver and a terminal that answers, and in the default one), the
+buzzer's pulses exact to the sample with the machine as it is and with
+every core loaded, the game clock against wall time with every
 core loaded, and the tenths lost when the process is stopped N times for M
 ms while the clock runs.
 
@@ -41,10 +44,17 @@ def report(name, value, unit, budget=None, ok=None, note=""):
 
 # --- running the program -----------------------------------------------------
 
-def start(scoreboard, args=(), env=None):
-    environment = {"SDL_AUDIODRIVER": "dummy"}
-    environment.update(env or {})
-    return Terminal([scoreboard, "--frontend=terminal", *args], env=environment)
+# The two environments the figures are taken in: the forced one (SDL's dummy
+# audio driver, a terminal that answers every query) and the default one, as a
+# user runs the program (SDL probes for a sound system; here the terminal
+# still answers unless a bench says otherwise).
+FORCED = {"SDL_AUDIODRIVER": "dummy"}
+DEFAULT = {"SDL_AUDIODRIVER": ""}  # SDL takes an empty name for none given
+
+
+def start(scoreboard, args=(), env=None, answer=True):
+    environment = dict(FORCED if env is None else env)
+    return Terminal([scoreboard, "--frontend=terminal", *args], env=environment, answer=answer)
 
 
 def to_board(terminal):
@@ -102,19 +112,22 @@ def bench_cpu(options):
         spin.wait()
     report("CPU, a DOS-style spin (for scale)", "%.1f" % (spin_share * 100), "%")
 
-    terminal = start(options.scoreboard)
-    try:
-        to_board(terminal)
-        idle = cpu_share(terminal.pid, options.cpu_seconds, terminal)
-        report("CPU, board idle", "%.2f" % (idle * 100), "%", "< 1 %", idle < 0.01,
-               "%.3f%% of the spin" % (idle / spin_share * 100))
-        start_clock_counting_up(terminal)
-        terminal.pump(1.0)
-        running = cpu_share(terminal.pid, options.cpu_seconds, terminal)
-        report("CPU, clock running", "%.2f" % (running * 100), "%", "< 1 %", running < 0.01,
-               "%.3f%% of the spin" % (running / spin_share * 100))
-    finally:
-        finish(terminal)
+    # With sound (SDL's dummy driver, the device closed while the speaker is
+    # silent) against --mute, which opens no audio at all: the floor.
+    for label, args in (("", ()), (", --mute", ("--mute",))):
+        terminal = start(options.scoreboard, args=args)
+        try:
+            to_board(terminal)
+            idle = cpu_share(terminal.pid, options.cpu_seconds, terminal)
+            report("CPU, board idle" + label, "%.2f" % (idle * 100), "%", "< 0.1 %", idle < 0.001,
+                   "%.3f%% of the spin" % (idle / spin_share * 100))
+            start_clock_counting_up(terminal)
+            terminal.pump(1.0)
+            running = cpu_share(terminal.pid, options.cpu_seconds, terminal)
+            report("CPU, clock running" + label, "%.2f" % (running * 100), "%", "< 0.3 %", running < 0.003,
+                   "%.3f%% of the spin" % (running / spin_share * 100))
+        finally:
+            finish(terminal)
 
 
 # A raw-mode program that answers each key at once: the floor that the pty
@@ -213,27 +226,31 @@ def bench_bytes(options):
            note="%.2fx ncurses in 16 colours" % (ours["24-bit colour"] / ncurses_bytes))
 
 
-def bench_start(options):
-    times = []
-    for _ in range(options.start_runs):
-        began = time.perf_counter()
-        terminal = start(options.scoreboard)
+def first_frame_ms(options, env, answer):
+    began = time.perf_counter()
+    terminal = start(options.scoreboard, env=env, answer=answer)
+    try:
+        while TITLE.encode() not in terminal.raw:
+            ready, _, _ = select.select([terminal.fd], [], [], 5.0)
+            if not ready:
+                raise AssertionError("no first frame")
+            terminal._take(os.read(terminal.fd, 65536))
+        return (time.perf_counter() - began) * 1000
+    finally:
+        terminal.signal(signal.SIGTERM)
         try:
-            while TITLE.encode() not in terminal.raw:
-                ready, _, _ = select.select([terminal.fd], [], [], 5.0)
-                if not ready:
-                    raise AssertionError("no first frame")
-                terminal._take(os.read(terminal.fd, 65536))
-            times.append((time.perf_counter() - began) * 1000)
+            terminal.wait_exit(5)
         finally:
-            terminal.signal(signal.SIGTERM)
-            try:
-                terminal.wait_exit(5)
-            finally:
-                terminal.close()
-    times.sort()
-    report("start to first frame, median", "%.1f" % statistics.median(times), "ms")
-    report("start to first frame, worst", "%.1f" % times[-1], "ms", "< 50 ms", times[-1] < 50, "%d starts" % len(times))
+            terminal.close()
+
+
+def bench_start(options):
+    for label, env, answer in (("", FORCED, True), (", default environment", DEFAULT, True),
+                               (", terminal never answers", DEFAULT, False)):
+        times = sorted(first_frame_ms(options, env, answer) for _ in range(options.start_runs))
+        report("start to first frame, median" + label, "%.1f" % statistics.median(times), "ms")
+        report("start to first frame, worst" + label, "%.1f" % times[-1], "ms", "< 50 ms", times[-1] < 50,
+               "%d starts" % len(times))
 
 
 def resident_kib(pid, field):
@@ -245,7 +262,8 @@ def resident_kib(pid, field):
 
 
 def bench_memory(options):
-    for label, args, env in (("with sound (SDL dummy driver)", (), {}), ("--mute", ("--mute",), {})):
+    for label, args, env in (("with sound (SDL dummy driver)", (), FORCED),
+                             ("with sound, default environment", (), DEFAULT), ("--mute", ("--mute",), FORCED)):
         terminal = start(options.scoreboard, args=args, env=env)
         try:
             to_board(terminal)
@@ -255,6 +273,11 @@ def bench_memory(options):
             terminal.pump(0.5)
             terminal.send("\x1b[27u")
             terminal.pump(0.5)
+            if not args:
+                terminal.send("b")  # the buzzer: the audio device open
+                terminal.pump(1.0)
+                terminal.send("z")
+                terminal.pump(0.3)
             peak = resident_kib(terminal.pid, "VmHWM")
         finally:
             finish(terminal)
@@ -361,8 +384,93 @@ def bench_stalls(options):
                "%.2f s of wall, %.1f s on the clock, stopped %.1f s in all" % (wall, shown, count * stall_ms / 1000.0))
 
 
+RATE = 48000
+BUZZER_HZ = (1000, 1500, 2000, 2500)
+
+
+def buzzer_pulses(samples):
+    """The lengths, in samples, of the buzzer's pulses in order, with their
+    tones: each half-wave goes to the tone whose half-period it has (to
+    within a sample), one of no such tone (a tone's last sliver joined to the
+    next's first half-wave) to the tone after it, and silence ends a pulse."""
+    halves = []
+    i = 0
+    while i < len(samples):
+        sign = (samples[i] > 0) - (samples[i] < 0)
+        j = i
+        while j < len(samples) and ((samples[j] > 0) - (samples[j] < 0)) == sign:
+            j += 1
+        tone = None
+        if sign != 0:
+            tone = "?"
+            for index, hz in enumerate(BUZZER_HZ):
+                expected = RATE / (2.0 * hz)
+                if abs((j - i) - expected) < max(0.75, 0.05 * expected):
+                    tone = index
+        halves.append((tone, j - i))
+        i = j
+    pulses = []
+    for k, (tone, length) in enumerate(halves):
+        if tone == "?":
+            tone = halves[k + 1][0] if k + 1 < len(halves) and halves[k + 1][0] not in (None, "?") else None
+        if tone is None:
+            pulses.append(None)
+        elif pulses and pulses[-1] is not None and pulses[-1][0] == tone:
+            pulses[-1][1] += length
+        else:
+            pulses.append([tone, length])
+    return [p for p in pulses if p is not None]
+
+
+def pulse_exactness(options, seconds):
+    """Shares of the buzzer's pulses of exactly 96 samples (2 ms at 48 kHz)
+    and within a sample of it, and the share out of order."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "speaker.raw")
+        terminal = start(options.scoreboard, env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": path,
+                                                  "SDL_DISKAUDIODELAY": "0"})
+        try:
+            to_board(terminal)
+            terminal.send("b")
+            terminal.pump(seconds)
+            terminal.send("z")  # any key ends the buzzer
+            terminal.pump(0.3)
+        finally:
+            finish(terminal)
+        with open(path, "rb") as f:
+            data = f.read()
+    samples = [int.from_bytes(data[i:i + 2], "little", signed=True) for i in range(0, len(data) - 1, 2)]
+    pulses = buzzer_pulses(samples)
+    count = max(1, len(pulses))
+    exact = sum(1 for _, length in pulses if length == 96) / count
+    within = sum(1 for _, length in pulses if abs(length - 96) <= 1) / count
+    disorder = sum(1 for a, b in zip(pulses, pulses[1:]) if b[0] != (a[0] + 1) % 4) / count
+    return len(pulses), exact, within, disorder
+
+
+def bench_pulses(options):
+    """The buzzer through SDL's disk driver with the machine as it is, then
+    with every core loaded by a spin: the pulses keep to their 2 ms."""
+    for label in ("", ", every core loaded"):
+        load = []
+        if label:
+            load = [multiprocessing.Process(target=spin_forever, daemon=True) for _ in range(os.cpu_count() or 1)]
+            for process in load:
+                process.start()
+        try:
+            count, exact, within, disorder = pulse_exactness(options, options.pulse_seconds)
+        finally:
+            for process in load:
+                process.kill()
+        report("buzzer pulses exactly 2 ms" + label, "%.2f" % (exact * 100), "%", ">= 99 %", exact >= 0.99,
+               "%d pulses" % count)
+        report("buzzer pulses within a sample of 2 ms" + label, "%.2f" % (within * 100), "%", ">= 99.9 %",
+               within >= 0.999)
+        report("buzzer pulses out of order" + label, "%.2f" % (disorder * 100), "%", "0", disorder == 0)
+
+
 BENCHES = {"cpu": bench_cpu, "latency": bench_latency, "bytes": bench_bytes, "start": bench_start,
-           "memory": bench_memory, "clock": bench_clock, "stalls": bench_stalls}
+           "memory": bench_memory, "clock": bench_clock, "stalls": bench_stalls, "pulses": bench_pulses}
 
 
 def main():
@@ -374,6 +482,7 @@ def main():
     parser.add_argument("--bytes-seconds", type=int, default=60)
     parser.add_argument("--start-runs", type=int, default=30)
     parser.add_argument("--clock-minutes", type=int, default=10)
+    parser.add_argument("--pulse-seconds", type=float, default=5)
     parser.add_argument("--stalls", type=lambda text: tuple(int(n) for n in text.split("x")), nargs="*",
                         default=[(5, 300), (10, 100), (3, 1000), (1, 5000)], metavar="NxMS",
                         help="stops of the process while the clock runs: N stops of MS milliseconds")
