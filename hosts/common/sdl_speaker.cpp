@@ -32,6 +32,10 @@ constexpr std::chrono::milliseconds kLongestDrain{250};
 
 std::atomic<bool> no_device_said{false};
 
+// SDL counts its subsystems' users without locks: two speakers' threads (a
+// test makes two at once) must not start or stop SDL's audio together.
+std::mutex sdl_subsystems;
+
 nanoseconds LatencyFor(int buffer_samples) {
     auto buffer = nanoseconds(int64_t{buffer_samples} * 1'000'000'000 / kSampleRateHz);
     return std::max<nanoseconds>(kLeastLatency, 2 * buffer + kLatencyMargin) + SpeakerWave::kQueueGrace;
@@ -88,7 +92,11 @@ bool SdlSpeaker::DeviceOpen() {
 void SdlSpeaker::Run() {
     // SDL probes the sound system here (a missing sound server can cost a
     // tenth of a second), while the host already shows its first frame.
-    const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    bool started;
+    {
+        std::lock_guard subsystems(sdl_subsystems);
+        started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
     if (!started && !no_device_said.exchange(true)) {
         say_(std::string("scoreboard: no audio (") + SDL_GetError() + "); the speaker is silent");
     }
@@ -138,6 +146,7 @@ void SdlSpeaker::Run() {
         if (stopping_) break;
     }
     lock.unlock();
+    std::lock_guard subsystems(sdl_subsystems);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
