@@ -17,12 +17,13 @@ class SpeakerWave {
 public:
     // Loud enough for a hall, with headroom: the square wave never clips.
     static constexpr int16_t kAmplitude = 14000;
-    // A change may be handed over this long after its time (the program
-    // stamps its changes with its own timeline, which a busy machine can
-    // hold behind the wall). A device that runs ahead of the clock waits for
-    // it; a sound card, whose latency has it added, asks for its samples
-    // later than this anyway.
-    static constexpr std::chrono::nanoseconds kQueueGrace = console::kSpeakerLeeway;
+    // A change may be handed over this long after its time: the program
+    // stamps its changes with its own timeline, which may stand up to
+    // kSpeakerLeeway behind the wall, and a busy machine can hold its thread
+    // up between the stamp and the handing over. A device that runs ahead of
+    // the clock waits for it; a sound card, whose latency has it added, asks
+    // for its samples later than this anyway.
+    static constexpr std::chrono::nanoseconds kQueueGrace = console::kSpeakerLeeway + std::chrono::milliseconds(10);
 
     // start: the host time of sample 0; latency: how long after its time a
     // change is heard.

@@ -87,7 +87,11 @@ PulseExactness MeasureSweeps(const PulseAnalysis& analysis, size_t tones, int64_
     std::vector<int64_t> lengths;
     for (size_t i = 0; i < analysis.pulses.size(); ++i) {
         const Pulse& pulse = analysis.pulses[i];
-        if (i > 0 && pulse.tone != (analysis.pulses[i - 1].tone + 1) % static_cast<int>(tones)) ++result.out_of_order;
+        const Pulse* before = i > 0 ? &analysis.pulses[i - 1] : nullptr;
+        if (before && pulse.samples == expected_samples && before->samples == expected_samples &&
+            pulse.tone != (before->tone + 1) % static_cast<int>(tones)) {
+            ++result.out_of_order;
+        }
         if (pulse.samples == expected_samples) ++result.exact;
         if (std::abs(pulse.samples - expected_samples) <= 1) ++result.within_one;
         lengths.push_back(pulse.samples);

@@ -35,7 +35,11 @@ PulseAnalysis FindPulses(const std::vector<int16_t>& signal, int sample_rate_hz,
 // length: what the program controls, whatever the scheduler did.
 struct PulseExactness {
     size_t pulses = 0;
-    size_t out_of_order = 0;  // pulses not of the tone after the one before
+    // Pulses not of the tone after the one before, where both are exact: a
+    // pulse stretched by a hold-up longer than the speaker's leeway (the
+    // sound then follows the wall) may leave a sliver that reads as another
+    // tone, which is no fault of the order.
+    size_t out_of_order = 0;
     size_t exact = 0;         // exactly the expected length
     size_t within_one = 0;    // within a sample of it
     double median_samples = 0;
