@@ -327,9 +327,13 @@ bool WindowHost::Open(std::string& why_not) {
     // only the cells that changed are copied and sent to the display.
     // No vertical sync: presenting must never hold the program; frames are
     // paced to the display's rate here instead.
-    // A renderer asked for by name (SDL_RENDER_DRIVER) is used as it is.
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer_ && !SDL_getenv("SDL_RENDER_DRIVER") && !RendererIsHardware(renderer_)) {
+    // A renderer asked for by name (SDL_RENDER_DRIVER) is used as it is;
+    // none is made where the display cannot have a GPU behind it.
+    const bool named_renderer = SDL_getenv("SDL_RENDER_DRIVER") != nullptr;
+    if (named_renderer || DisplayMayHaveGpu(window_)) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    }
+    if (renderer_ && !named_renderer && !RendererIsHardware(renderer_)) {
         SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
     }

@@ -29,6 +29,18 @@ bool WindowManagerPresent(SDL_Window* window) {
     return present;
 }
 
+bool DisplayMayHaveGpu(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    Display* display = info.info.x11.display;
+    for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
+        int opcode = 0, first_event = 0, first_error = 0;
+        if (XQueryExtension(display, extension, &opcode, &first_event, &first_error)) return true;
+    }
+    return false;
+}
+
 namespace {
 
 constexpr int kDisplayLostExitCode = 2;

@@ -11,6 +11,12 @@ namespace hosts {
 // apart because Xlib's macros clash with ordinary names.
 bool WindowManagerPresent(SDL_Window* window);
 
+// False where the window's X display offers no direct rendering (neither
+// DRI2, DRI3 nor NVIDIA's GLX): OpenGL there runs on the CPU, and making a
+// renderer only to drop it would cost its threads and memory for the whole
+// run. True elsewhere (not X11, or a GPU may be there).
+bool DisplayMayHaveGpu(SDL_Window* window);
+
 // Makes a lost X connection (the server killed or gone) end the program as
 // its own failure rather than with Xlib's message and exit 1: `close_first`
 // runs (the speaker is closed), then one line on stderr and exit 2. Xlib
