@@ -2,6 +2,7 @@
 // a private Xvfb, driven by XTest, timed from outside. One run prints every
 // figure side by side:
 //   - CPU with the board idle and with the clock running (% of one core)
+//   - resident memory (peak) and threads with the board idle
 //   - start to first frame (ms)
 //   - key to frame: a Shift press to the new score on the screen (ms), with
 //     the board idle and with the clock running
@@ -42,6 +43,16 @@ using support::XSession;
 namespace keycode = support::keycode;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// A field of /proc/PID/status (kB for the memory ones), or -1.
+long StatusField(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    }
+    return -1;
+}
 
 // User and system CPU time of a process, all its threads, in seconds.
 double CpuSeconds(pid_t pid) {
@@ -200,6 +211,8 @@ int main(int argc, char** argv) {
     }
     std::this_thread::sleep_for(1s);
     double idle_cpu = session.CpuPercentOver(20s);
+    const long peak_kib = StatusField(session.program_->Pid(), "VmHWM");
+    const long threads = StatusField(session.program_->Pid(), "Threads");
 
     // Key to frame: a left Shift press until the home score (rows 1 to 5,
     // which nothing else changes) shows its new value.
@@ -270,6 +283,8 @@ int main(int argc, char** argv) {
     std::printf("%-52s %10s %10s\n", "window host", "measured", "budget");
     std::printf("%-52s %10.2f %10s\n", "CPU, board idle (% of one core)", idle_cpu, "< 1");
     std::printf("%-52s %10.2f %10s\n", "CPU, clock running (% of one core)", running_cpu, "< 1");
+    std::printf("%-52s %10.1f %10s\n", "resident memory, peak, board idle (MiB)", static_cast<double>(peak_kib) / 1024, "");
+    std::printf("%-52s %10ld %10s\n", "threads, board idle", threads, "");
     std::printf("%-52s %10.1f %10s\n", "start to first frame, median of 5 (ms)", Percentile(first_frames, 0.5), "< 300");
     std::printf("%-52s %10.1f %10s\n", "start to first frame, worst of 5 (ms)", Percentile(first_frames, 1.0), "< 300");
     std::printf("%-52s %10.1f %10s\n", "key to frame, median of 20 (ms)", Percentile(key_to_frame, 0.5), "< 16.7");
