@@ -323,6 +323,8 @@ class Conventions(TerminalCase):
 
     def test_a_locale_that_is_not_utf8_gets_ascii_stand_ins_and_says_so(self):
         terminal = self.open(env={"LC_ALL": "C", "LANG": "C"})
+        # The whole first frame: a busy machine may hand it over in pieces.
+        terminal.wait_for_text("Box and block characters need a UTF-8 terminal")
         terminal.wait_for_text(TITLE)
         shown = terminal.screen_text()
         self.assertEqual(shown[0], "#" * 80)  # the title panel's shaded backdrop
