@@ -163,6 +163,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 return Error("scoreboard: bad option " + Quoted(argument) + ": --clock takes a time of day HH:MM:SS.hh, as --clock=12:00:00.00");
             }
             result.clock = clock;
+        } else if (name == "--audience") {
+            int display = -1;
+            if (value && !ParseInt(*value, 0, 63, display)) {
+                return Error("scoreboard: bad option " + Quoted(argument) +
+                             ": --audience takes a screen number 0..63, as --audience=N, or none for the last");
+            }
+            result.audience = display;
         } else if (name == "--serve") {
             auto where = value ? ParseServeAddress(*value) : hosts::ServeAddress{};
             if (!where) {
@@ -180,7 +187,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             if (!flag(result.version)) return Error("scoreboard: bad option " + Quoted(argument) + ": --version takes no value");
         } else {
             return Error("scoreboard: unknown option " + Quoted(argument) +
-                         ": the options are --frontend=, --adapter=, --fullscreen, --display=, --mute, --serve, --clock=, --help, --version and --");
+                         ": the options are --frontend=, --adapter=, --fullscreen, --display=, --audience, --mute, --serve, --clock=, --help, --version and --");
         }
     }
     return {result, {}};
@@ -188,8 +195,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string HelpText() {
     return "Usage: scoreboard [--frontend=auto|window|terminal|headless] [--adapter=NAME]\n"
-           "                  [--fullscreen] [--display=N] [--mute] [--serve[=ADDRESS:PORT]]\n"
-           "                  [--clock=HH:MM:SS.hh] [-h|--help] [--version] [--] [ARGUMENT...]\n"
+           "                  [--fullscreen] [--display=N] [--audience[=N]] [--mute]\n"
+           "                  [--serve[=ADDRESS:PORT]] [--clock=HH:MM:SS.hh] [-h|--help]\n"
+           "                  [--version] [--] [ARGUMENT...]\n"
            "\n"
            "A full-screen electronic scoreboard. The argument M (or m) shows every colour\n"
            "in its monochrome form.\n"
@@ -201,6 +209,8 @@ std::string HelpText() {
            "                 mcga, mcga-mono, ega, ega-mono, cga, mda, none\n"
            "  --fullscreen   start the window full screen (F11 or Alt+Enter toggles it)\n"
            "  --display=N    open the window on screen N (0 is the first)\n"
+           "  --audience[=N] the board for the hall too, full screen on screen N (default:\n"
+           "                 the last); keys stay with the operator's window\n"
            "  --mute         no sound from the speaker\n"
            "  --serve[=A:P]  show the board live to browsers at http://A:P/ (default\n"
            "                 127.0.0.1:8025; 0.0.0.0:8025 shares it on the network)\n"

@@ -22,6 +22,7 @@ struct CommandLine {
     bool fullscreen = false;
     int display = 0;
     bool mute = false;
+    std::optional<int> audience;  // --audience[=N]: the hall's window on display N; -1 the last
     std::optional<hosts::ServeAddress> serve;  // --serve[=ADDRESS:PORT]: the live page
     std::optional<std::chrono::nanoseconds> clock;  // --clock, time since midnight
     bool help = false;

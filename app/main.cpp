@@ -74,6 +74,8 @@ std::unique_ptr<console::Host> MakeInteractiveHost(const app::CommandLine& comma
     options.mute = command_line.mute;
     options.fullscreen = command_line.fullscreen;
     options.display = command_line.display;
+    options.audience = command_line.audience.has_value();
+    options.audience_display = command_line.audience.value_or(-1);
     in_terminal = false;
     switch (command_line.frontend) {
     case app::Frontend::Window: return hosts::CreateWindowHost(options, why_not);

@@ -21,6 +21,9 @@
 //    and given up for the window's own surface; a surface that cannot be
 //    drawn for a second ends the program with exit 2; full screen refused
 //    is said once and the window stays as it was
+//  - --audience[=N]: the same picture, in the same frame, in a borderless
+//    full-screen window on display N that never keeps the keyboard; closing
+//    it closes only it
 //  - the speaker through SDL audio (hosts/common); without a sound device a
 //    note over the screen says the buzzer is silent
 
@@ -45,10 +48,12 @@
 #include "console/keyboard.h"
 #include "hosts/common/screen_note.h"
 #include "hosts/common/real_time_host.h"
+#include "hosts/window/audience_window.h"
 #include "hosts/window/sdl_keys.h"
 #include "hosts/window/text_renderer.h"
 #include "hosts/window/window_icon.h"
 #include "hosts/window/window_manager.h"
+#include "hosts/window/window_surface.h"
 
 namespace hosts {
 
@@ -151,6 +156,7 @@ private:
     void ReadSdlEvents();
     void HandleEvent(const SDL_Event& event);
     void HandleKeyDown(const SDL_KeyboardEvent& key);
+    void HandleAudienceEvent(const SDL_WindowEvent& event);
     void FlushUnlessText();
     void PushShiftFlags(uint8_t flags);
     void ToggleFullscreen();
@@ -194,6 +200,7 @@ private:
     bool fullscreen_ = false;
     SDL_Rect windowed_{};  // where the window stood before full screen
     uint32_t no_sound_event_ = static_cast<uint32_t>(-1);  // pushed by the speaker's thread
+    std::unique_ptr<AudienceWindow> audience_;  // --audience: the hall's copy of the picture
     bool signals_installed_ = false;
     sigset_t saved_mask_{};
     std::thread signal_watcher_;
@@ -233,6 +240,7 @@ private:
 WindowHost::~WindowHost() {
     EndProgramWhenTheDisplayGoes({});
     CloseSpeaker();
+    audience_.reset();
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -353,6 +361,14 @@ bool WindowHost::Open(std::string& why_not) {
     SDL_StartTextInput();
     SDL_ShowCursor(SDL_DISABLE);
     Layout();
+    if (options_.audience) {
+        std::string no_audience;
+        audience_ = AudienceWindow::Open(options_.audience_display, display, no_audience);
+        if (!audience_) std::cerr << "scoreboard: " << no_audience << "; the operator's window goes on alone\n";
+        // The keyboard stays with the operator's window.
+        SDL_RaiseWindow(window_);
+        SDL_SetWindowInputFocus(window_);
+    }
     // SDL's audio starts on the speaker's thread, so the first frame never
     // waits for it; its word that there is no sound comes back as an event.
     no_sound_event_ = SDL_RegisterEvents(1);
@@ -433,6 +449,15 @@ void WindowHost::DrawFrame(nanoseconds now) {
     PixelRect changed = text_.Draw(screen_, blink_on_, cursor_on_);
     screen_dirty_ = false;
     input_unanswered_ = false;
+    // The hall sees the same frame of the PC's own screen, without the
+    // operator's notes; a window that cannot be drawn is closed, the
+    // operator's goes on.
+    console::TextScreen pc_screen = screen_;
+    pc_screen.cells = pc_cells_.data();
+    if (audience_ && !audience_->Draw(pc_screen, blink_on_, cursor_on_)) {
+        std::cerr << "scoreboard: the audience's window cannot be drawn (" << SDL_GetError() << "); closing it\n";
+        audience_.reset();
+    }
     if (changed.Empty() && !repaint_) return;
     if (renderer_) {
         if (const char* failed = DrawWithRenderer(changed)) FallBackToSurface(failed);
@@ -490,26 +515,7 @@ void WindowHost::SurfaceFailed(nanoseconds now) {
 }
 
 bool WindowHost::DrawOnSurface(PixelRect changed) {
-    // Taken afresh each frame: a resize replaces the window's surface.
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface) return false;
-    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<uint32_t*>(text_.Pixels()), text_.Width(), text_.Height(), 32,
-        text_.Width() * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
-    if (!picture) return false;
-    bool drawn = true;
-    if (repaint_) {
-        SDL_Rect where = screen_rect_;
-        drawn = SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0)) == 0 &&
-                SDL_BlitSurface(picture, nullptr, surface, &where) == 0 && SDL_UpdateWindowSurface(window_) == 0;
-    } else if (!changed.Empty()) {
-        SDL_Rect from{changed.x, changed.y, changed.width, changed.height};
-        SDL_Rect where{screen_rect_.x + changed.x, screen_rect_.y + changed.y, changed.width, changed.height};
-        drawn = SDL_BlitSurface(picture, &from, surface, &where) == 0 &&
-                SDL_UpdateWindowSurfaceRects(window_, &where, 1) == 0;
-    }
-    SDL_FreeSurface(picture);
-    return drawn;
+    return DrawPictureOnSurface(window_, text_, screen_rect_, changed, repaint_);
 }
 
 void WindowHost::SleepUntil(nanoseconds deadline) {
@@ -680,7 +686,15 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
         for (console::Keystroke key : KeystrokesOfText(text)) pending_.push_back({Input::Kind::Key, key, 0});
         break;
     }
+    case SDL_MOUSEBUTTONDOWN:
+        // A click on the hall's window hands the keyboard back at once.
+        if (audience_ && event.button.windowID == audience_->Id()) SDL_SetWindowInputFocus(window_);
+        break;
     case SDL_WINDOWEVENT:
+        if (audience_ && event.window.windowID == audience_->Id()) {
+            HandleAudienceEvent(event.window);
+            break;
+        }
         switch (event.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             // The locks (and keys held on arrival) as the keyboard has them now.
@@ -693,6 +707,11 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
                                                                  console::shift_bit::kRightShift |
                                                                  console::shift_bit::kCtrl |
                                                                  console::shift_bit::kAlt)));
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            // With the audience's window open SDL sends no quit: closing the
+            // operator's still ends the program.
+            if (audience_) pending_.push_back({Input::Kind::CtrlBreak, {}, 0});
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED: Layout(); break;
@@ -709,6 +728,27 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
         }
         break;
     }
+}
+
+void WindowHost::HandleAudienceEvent(const SDL_WindowEvent& event) {
+    switch (event.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        // It only shows: the keys belong to the operator's window, whose
+        // focus alone says whether held keys are still held.
+        SDL_SetWindowInputFocus(window_);
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        // Closing it closes only it.
+        audience_.reset();
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESIZED: audience_->Layout(); break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED: audience_->MarkRepaint(); break;
+    default: break;
+    }
+    screen_dirty_ = true;
 }
 
 }  // namespace

@@ -184,6 +184,26 @@ void XSession::Tap(int code, std::chrono::milliseconds held) {
     KeyUp(code);
 }
 
+void XSession::Click(int x, int y) {
+    Display* d = Dpy(display_);
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    Sync();
+}
+
+unsigned long XSession::FocusedWindow() {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(Dpy(display_), &focus, &revert);
+    return focus == PointerRoot ? 0 : focus;
+}
+
+void XSession::Move(unsigned long window, int x, int y) {
+    XMoveWindow(Dpy(display_), window, x, y);
+    Sync();
+}
+
 void XSession::KillServer() {
     // The session's own connection goes first, so Xlib never sees it die.
     if (display_) XCloseDisplay(Dpy(display_));

@@ -66,6 +66,12 @@ public:
     void KeyDown(int code);
     void KeyUp(int code);
     void Tap(int code, std::chrono::milliseconds held);
+    // Clicks the left button at a point of the screen.
+    void Click(int x, int y);
+    // The window that has the keyboard focus (0 for none).
+    unsigned long FocusedWindow();
+    // Moves a top-level window, as a person drags it.
+    void Move(unsigned long window, int x, int y);
     // Asks the window to close, as a window manager's close button does.
     void Close(unsigned long window);
     // Kills the X server, as a crash or a lost session would end it.

@@ -94,7 +94,7 @@ TEST(ParseCommandLine, NamesABadOptionAndTheAcceptedValues) {
         {{"--display=-1"}, "scoreboard: bad option '--display=-1': --display takes a screen number 0..63, as --display=N"},
         {{"--mute=yes"}, "scoreboard: bad option '--mute=yes': --mute takes no value"},
         {{"--colour"},
-         "scoreboard: unknown option '--colour': the options are --frontend=, --adapter=, --fullscreen, --display=, --mute, "
+         "scoreboard: unknown option '--colour': the options are --frontend=, --adapter=, --fullscreen, --display=, --audience, --mute, "
          "--serve, --clock=, --help, --version and --"},
     };
     for (const Case& c : cases) {
@@ -125,7 +125,7 @@ TEST(ParseCommandLine, ShowsTheBytesOfABadOptionThatATerminalWouldObey) {
         auto parsed = ParseCommandLine({c.word});
         ASSERT_FALSE(parsed.command_line);
         EXPECT_EQ(parsed.error, "scoreboard: unknown option '" + c.shown +
-                                    "': the options are --frontend=, --adapter=, --fullscreen, --display=, --mute, "
+                                    "': the options are --frontend=, --adapter=, --fullscreen, --display=, --audience, --mute, "
                                     "--serve, --clock=, --help, --version and --");
     }
     EXPECT_EQ(ParseCommandLine({"--frontend=\ttv"}).error,

@@ -338,6 +338,91 @@ TEST_F(WindowHost, FocusLostClearsAHeldShift) {
     EXPECT_EQ(WaitForCells(one_point, 2s), "");
 }
 
+// The hall's window, on the one display here an ordinary second window, set
+// beside the operator's as a person would drag it.
+class AudienceWindow : public WindowHost {
+protected:
+    void StartWithAudience() {
+        Start({}, "--frontend=window", "--audience");
+        auto audience = x_->FindWindow("Scoreboard audience", 5s);
+        ASSERT_TRUE(audience) << "no audience window appeared";
+        audience_ = *audience;
+        x_->Move(audience_, 0, 0);
+        x_->Move(window_, kScreenWidth - 640, kScreenHeight - 400);
+        std::this_thread::sleep_for(300ms);
+    }
+
+    std::string WaitForBoth(const Cells& cells, std::chrono::milliseconds timeout) {
+        auto end = std::chrono::steady_clock::now() + timeout;
+        std::vector<std::string> differing;
+        do {
+            auto shot = x_->Capture();
+            auto hall = x_->GeometryOf(audience_);
+            differing = DifferingCells(shot, WindowPicture(), cells);
+            for (auto& line : DifferingCells(shot, Picture{hall.x, hall.y, 1, false}, cells)) {
+                differing.push_back("audience: " + line);
+            }
+            if (differing.empty()) return "";
+            std::this_thread::sleep_for(50ms);
+        } while (std::chrono::steady_clock::now() < end);
+        return Join(differing);
+    }
+
+    void WaitForOperatorFocus() {
+        auto end = std::chrono::steady_clock::now() + 3s;
+        while (x_->FocusedWindow() != window_ && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_EQ(x_->FocusedWindow(), window_) << "the operator's window did not get the keyboard back";
+    }
+
+    unsigned long audience_ = 0;
+};
+
+TEST_F(AudienceWindow, ShowsTheSamePictureAndHandsTheKeysBackWhenClicked) {
+    StartWithAudience();
+    static const Cells board = BenchCells("wait 6000\n");
+    ASSERT_EQ(WaitForBoth(board, 10s), "");
+    // The hall's window is given the focus and clicked, as a window manager
+    // would on a click: it hands the keyboard straight back.
+    x_->Focus(audience_);
+    x_->Click(320, 200);
+    WaitForOperatorFocus();
+    x_->Tap(keycode::kShiftLeft, 60ms);
+    std::this_thread::sleep_for(300ms);
+    Cells scored = BenchCells("wait 6000\nhold lshift\nwait 60\nrelease lshift\nwait 300\n");
+    EXPECT_EQ(WaitForBoth(scored, 2s), "");
+}
+
+TEST_F(AudienceWindow, FocusIsJudgedOnTheOperatorsWindowAndClosingItLeavesTheProgram) {
+    StartWithAudience();
+    static const Cells board = BenchCells("wait 6000\n");
+    ASSERT_EQ(WaitForBoth(board, 10s), "");
+    // The operator's window loses the keyboard with Shift held: one point,
+    // not the seven a held second would give.
+    x_->KeyDown(keycode::kShiftLeft);
+    std::this_thread::sleep_for(60ms);
+    x_->FocusNothing();
+    std::this_thread::sleep_for(1s);
+    x_->KeyUp(keycode::kShiftLeft);
+    Cells one_point = BenchCells("wait 6000\nhold lshift\nwait 60\nrelease lshift\nwait 1000\n");
+    EXPECT_EQ(WaitForBoth(one_point, 2s), "");
+    // Closing the hall's window closes only it.
+    x_->Close(audience_);
+    x_->WaitGone("Scoreboard audience", 3s);
+    EXPECT_FALSE(x_->FindWindow("Scoreboard audience", 0ms));
+    EXPECT_EQ(program_->Wait(500ms), std::nullopt);
+    x_->Focus(window_);
+    x_->Tap(keycode::kShiftRight, 60ms);
+    std::this_thread::sleep_for(300ms);
+    Cells both = BenchCells("wait 6000\nhold lshift\nwait 60\nrelease lshift\nwait 1000\n"
+                            "hold rshift\nwait 60\nrelease rshift\nwait 300\n");
+    EXPECT_EQ(WaitForCells(both, 2s), "");
+    // The operator's window still ends the program.
+    x_->Close(window_);
+    EXPECT_EQ(program_->Wait(5s), std::optional<int>(130));
+}
+
 TEST_F(WindowHost, F11TogglesFullScreenUnseenByTheProgram) {
     Start();
     WaitForBoard();
