@@ -30,9 +30,11 @@ std::unique_ptr<AudienceWindow> AudienceWindow::Open(int display, int operator_d
                                   SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SKIP_TASKBAR);
         if (window && WindowManagerPresent(window)) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
-        // One display: a window beside the operator's, to be moved and sized.
-        window = SDL_CreateWindow("Scoreboard audience", SDL_WINDOWPOS_UNDEFINED_DISPLAY(display),
-                                  SDL_WINDOWPOS_UNDEFINED_DISPLAY(display), kNativeWidth, kNativeHeight,
+        // One display: a window in its corner, clear of the operator's
+        // centred one where there is room, to be moved and sized.
+        SDL_Rect usable{0, 0, kNativeWidth, kNativeHeight};
+        SDL_GetDisplayUsableBounds(display, &usable);
+        window = SDL_CreateWindow("Scoreboard audience", usable.x, usable.y, kNativeWidth, kNativeHeight,
                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     }
     if (!window) {

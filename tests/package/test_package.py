@@ -53,7 +53,7 @@ def options_of_help(help_text):
     """The option names the help's option list gives, such as --frontend."""
     names = set()
     for line in help_text.splitlines():
-        match = re.match(r"  (-[-\w]*)(?:=\S*)?(?:, (--[\w-]+))?(?:\s|$)", line)
+        match = re.match(r"  (-[-\w]*)(?:\[?=\S*)?(?:, (--[\w-]+))?(?:\s|$)", line)
         if match:
             names.update(name for name in match.groups() if name)
     return names
