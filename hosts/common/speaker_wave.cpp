@@ -41,7 +41,13 @@ void SpeakerWave::Resume(nanoseconds now, nanoseconds latency) {
     latency_ = latency;
     anchor_sample_ = position_;
     anchor_time_ = now;
-    if (!pending_.empty()) anchor_time_ = std::min(now, pending_.front().time + latency_ - kQueueGrace);
+    // Only a sound that waited moves it: a silence may land anywhere.
+    for (const console::ToneEvent& event : pending_) {
+        if (event.on && event.divisor != 0) {
+            anchor_time_ = std::min(now, event.time + latency_ - kQueueGrace);
+            break;
+        }
+    }
 }
 
 nanoseconds SpeakerWave::ReadyAt(int count) const {

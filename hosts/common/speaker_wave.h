@@ -43,10 +43,11 @@ public:
 
     // A device starts again (opened anew) with the next sample to render,
     // which it asks for at host time `now`: the mapping is lined up with it,
-    // and with `latency` (the new device's). A change that has waited for the
+    // and with `latency` (the new device's). A tone that has waited for the
     // device longer than the latency leaves room for the grace moves the
     // mapping back to it, so that it and every change after it still land on
-    // their own samples, only later.
+    // their own samples, only later (the sound then lags the wall by the
+    // device's opening until the next long silence).
     void Resume(std::chrono::nanoseconds now, std::chrono::nanoseconds latency);
 
     int64_t SamplesRendered() const { return position_; }

@@ -52,11 +52,18 @@ void BusyWaitUntil(Clock::time_point t) {
 
 TEST_F(DiskSpeaker, PulsesMadeInRealTimeLandOnTheirSamples) {
     auto epoch = Clock::now();
-    Clock::duration played;
     std::vector<console::ToneEvent> made;  // what the program did, with its times
     {
         hosts::SdlSpeaker speaker(false, epoch);
         ASSERT_TRUE(speaker.Audible());
+        // The device opens at the first change; a silent one opens it here,
+        // so that the time a starved machine takes to open it is not counted.
+        console::ToneEvent silence;
+        silence.time = Clock::now() - epoch;
+        speaker.Play(silence);
+        auto opened_by = Clock::now() + 10s;
+        while (!speaker.DeviceOpen() && Clock::now() < opened_by) std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(speaker.DeviceOpen());
         std::this_thread::sleep_for(50ms);
         for (int sweep = 0; sweep < 25; ++sweep) {
             for (int hz : {1000, 1500, 2000, 2500}) {
@@ -74,18 +81,18 @@ TEST_F(DiskSpeaker, PulsesMadeInRealTimeLandOnTheirSamples) {
                 made.push_back(off);
             }
         }
-        played = Clock::now() - epoch;
         std::this_thread::sleep_for(100ms);
     }
     auto elapsed = Clock::now() - epoch;
     auto signal = ReadSamples(path_);
-    // Held to the clock: no more samples than the time passed and the latency.
-    double elapsed_samples = std::chrono::duration<double>(elapsed).count() * 48000;
-    EXPECT_LT(static_cast<double>(signal.size()), elapsed_samples + 0.05 * 48000);
-    EXPECT_GT(static_cast<double>(signal.size()), std::chrono::duration<double>(played).count() * 48000);
-
     auto analysis = window_test::FindPulses(signal, 48000, {1000, 1500, 2000, 2500});
     ASSERT_GT(analysis.first_sound, 0);
+    // Held to the clock: the sound ends in the file no later than the time
+    // passed and the latency allow (closing the device, which the callbacks
+    // then no longer hold back, may add silence after it), and all of it is there.
+    double elapsed_samples = std::chrono::duration<double>(elapsed).count() * 48000;
+    EXPECT_LT(static_cast<double>(analysis.last_sound), elapsed_samples + 0.1 * 48000);
+    EXPECT_GE(analysis.pulses.size(), 100u);
 
     // The same changes rendered offline, with no device and no threads, and
     // put where the file's sound starts: every change must be in its sample.
