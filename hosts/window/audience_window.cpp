@@ -48,7 +48,13 @@ std::unique_ptr<AudienceWindow> AudienceWindow::Open(int display, int operator_d
 
 AudienceWindow::~AudienceWindow() { SDL_DestroyWindow(window_); }
 
+void AudienceWindow::Close() {
+    SDL_HideWindow(window_);
+    closed_ = true;
+}
+
 void AudienceWindow::Layout() {
+    if (closed_) return;
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     const int width = surface ? surface->w : kNativeWidth;
     const int height = surface ? surface->h : kNativeHeight;
@@ -62,6 +68,7 @@ void AudienceWindow::Layout() {
 }
 
 bool AudienceWindow::Draw(const console::TextScreen& screen, bool blink_on, bool cursor_on) {
+    if (closed_) return true;
     const PixelRect changed = text_.Draw(screen, blink_on, cursor_on);
     if (changed.Empty() && !repaint_) return true;
     if (!DrawPictureOnSurface(window_, text_, where_, changed, repaint_)) return false;

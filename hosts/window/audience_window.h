@@ -34,6 +34,12 @@ public:
     // Draws the screen with the blink phases the operator's window shows;
     // false when SDL fails at it.
     bool Draw(const console::TextScreen& screen, bool blink_on, bool cursor_on);
+    // Takes it off the screen for good. The window itself lives on, hidden,
+    // until the host ends: SDL may have just sent it a wake-up on its other
+    // X connection, and a window destroyed before that reaches the server
+    // makes Xlib end the program.
+    void Close();
+    bool Closed() const { return closed_; }
 
 private:
     explicit AudienceWindow(SDL_Window* window) : window_(window) {}
@@ -43,6 +49,7 @@ private:
     bool sized_ = false;
     SDL_Rect where_{};  // the picture's place in the window
     bool repaint_ = true;
+    bool closed_ = false;
 };
 
 }  // namespace hosts

@@ -456,7 +456,7 @@ void WindowHost::DrawFrame(nanoseconds now) {
     pc_screen.cells = pc_cells_.data();
     if (audience_ && !audience_->Draw(pc_screen, blink_on_, cursor_on_)) {
         std::cerr << "scoreboard: the audience's window cannot be drawn (" << SDL_GetError() << "); closing it\n";
-        audience_.reset();
+        audience_->Close();
     }
     if (changed.Empty() && !repaint_) return;
     if (renderer_) {
@@ -739,7 +739,7 @@ void WindowHost::HandleAudienceEvent(const SDL_WindowEvent& event) {
         break;
     case SDL_WINDOWEVENT_CLOSE:
         // Closing it closes only it.
-        audience_.reset();
+        audience_->Close();
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESIZED: audience_->Layout(); break;
