@@ -35,9 +35,8 @@ public:
     // false when SDL fails at it.
     bool Draw(const console::TextScreen& screen, bool blink_on, bool cursor_on);
     // Takes it off the screen for good. The window itself lives on, hidden,
-    // until the host ends: SDL may have just sent it a wake-up on its other
-    // X connection, and a window destroyed before that reaches the server
-    // makes Xlib end the program.
+    // until the host ends, so that events SDL still holds for it are known
+    // as the hall's and never taken for the operator's window.
     void Close();
     bool Closed() const { return closed_; }
 

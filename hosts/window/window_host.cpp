@@ -292,6 +292,7 @@ bool WindowHost::Open(std::string& why_not) {
         return false;
     }
     video_started_ = true;
+    ForgiveEventsSentToClosedWindows();
     const uint32_t wake_event = SDL_RegisterEvents(1);
     if (wake_event != static_cast<uint32_t>(-1)) wake_event_ = wake_event;
     // SDL falls back to its invisible drivers when nothing else opens; they

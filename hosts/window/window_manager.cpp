@@ -43,6 +43,18 @@ bool DisplayMayHaveGpu(SDL_Window* window) {
 
 namespace {
 
+XErrorHandler error_handler_before = nullptr;
+
+// SDL wakes its event wait by sending the first of its windows an event on
+// a second connection; the window may be destroyed on the first connection
+// before that event reaches the server. The wake-up is then simply not
+// needed, where Xlib's own handler would end the program.
+int ForgiveWakeUpsToClosedWindows(Display* display, XErrorEvent* error) {
+    constexpr unsigned char kSendEventRequest = 25;
+    if (error->error_code == BadWindow && error->request_code == kSendEventRequest) return 0;
+    return error_handler_before ? error_handler_before(display, error) : 0;
+}
+
 constexpr int kDisplayLostExitCode = 2;
 std::function<void()> close_before_display_lost_exit;
 
@@ -55,6 +67,11 @@ int OnDisplayLost(Display*) {
 }
 
 }  // namespace
+
+void ForgiveEventsSentToClosedWindows() {
+    XErrorHandler before = XSetErrorHandler(&ForgiveWakeUpsToClosedWindows);
+    if (before != &ForgiveWakeUpsToClosedWindows) error_handler_before = before;
+}
 
 void EndProgramWhenTheDisplayGoes(std::function<void()> close_first) {
     close_before_display_lost_exit = std::move(close_first);

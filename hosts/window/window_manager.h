@@ -17,6 +17,12 @@ bool WindowManagerPresent(SDL_Window* window);
 // run. True elsewhere (not X11, or a GPU may be there).
 bool DisplayMayHaveGpu(SDL_Window* window);
 
+// Makes an event sent to one of the program's own windows just as it was
+// closed (SDL does so to wake its own event wait) no error; every other X
+// error goes to the handler set before (SDL's, then Xlib's). Called after
+// SDL's video has started.
+void ForgiveEventsSentToClosedWindows();
+
 // Makes a lost X connection (the server killed or gone) end the program as
 // its own failure rather than with Xlib's message and exit 1: `close_first`
 // runs (the speaker is closed), then one line on stderr and exit 2. Xlib
