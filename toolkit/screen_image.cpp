@@ -7,8 +7,6 @@ namespace toolkit {
 
 namespace {
 
-constexpr int kScreenBytes = 4000;
-
 // The program's data segment, where the images live. Any segment other
 // than the two video segments will do: only those are special to the copy.
 constexpr uint16_t kDataSegment = 0x1000;
@@ -92,11 +90,11 @@ console::FarPointer ImageAddress(ScreenImage& image) {
 }
 
 void SaveScreen(ScreenImage& image) {
-    CopyScreenBlock(console::FarPointer{VideoSegment, 0, nullptr}, ImageAddress(image), kScreenBytes);
+    CopyScreenBlock(console::FarPointer{VideoSegment, 0, nullptr}, ImageAddress(image), console::TextScreen::kBytes);
 }
 
 void RestoreScreen(ScreenImage& image) {
-    CopyScreenBlock(ImageAddress(image), console::FarPointer{VideoSegment, 0, nullptr}, kScreenBytes);
+    CopyScreenBlock(ImageAddress(image), console::FarPointer{VideoSegment, 0, nullptr}, console::TextScreen::kBytes);
 }
 
 void CopyScreenBlock(console::FarPointer source, console::FarPointer destination, int count) {

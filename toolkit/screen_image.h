@@ -8,7 +8,7 @@
 // Copies of the whole text screen, the snow-free block copy and the backdrop.
 namespace toolkit {
 
-using ScreenImage = std::array<uint8_t, 4000>;
+using ScreenImage = std::array<uint8_t, console::TextScreen::kBytes>;
 
 extern ScreenImage BoardImage;
 extern ScreenImage EditorImage;
