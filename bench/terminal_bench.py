@@ -264,6 +264,7 @@ def resident_kib(pid, field):
 def bench_memory(options):
     for label, args, env in (("with sound (SDL dummy driver)", (), FORCED),
                              ("with sound, default environment", (), DEFAULT), ("--mute", ("--mute",), FORCED)):
+        sound = not args
         terminal = start(options.scoreboard, args=args, env=env)
         try:
             to_board(terminal)
@@ -273,7 +274,7 @@ def bench_memory(options):
             terminal.pump(0.5)
             terminal.send("\x1b[27u")
             terminal.pump(0.5)
-            if not args:
+            if sound:
                 terminal.send("b")  # the buzzer: the audio device open
                 terminal.pump(1.0)
                 terminal.send("z")
@@ -282,6 +283,14 @@ def bench_memory(options):
         finally:
             finish(terminal)
         report("resident memory, peak, %s" % label, "%.2f" % (peak / 1024), "MiB", "< 8 MiB", peak < 8 * 1024)
+        if sound:
+            # SDL's audio by itself, in the same environment: the part of the
+            # figure that the host does not control.
+            floor = int(subprocess.run([options.sdl_audio_floor], env=dict(os.environ, **env), capture_output=True,
+                                       text=True, timeout=30).stdout.split()[0])
+            report("resident memory, SDL's audio alone, " + label.replace("with sound", "").strip(" ,()"),
+                   "%.2f" % (floor / 1024), "MiB", note="an empty program; the host is %.2f MiB more" %
+                   ((peak - floor) / 1024))
 
 
 def spin_forever():
@@ -489,6 +498,7 @@ def main():
     options = parser.parse_args()
     options.scoreboard = os.path.join(options.build, "bin", "scoreboard")
     options.ncurses_replay = os.path.join(options.build, "bench", "bench_ncurses_replay")
+    options.sdl_audio_floor = os.path.join(options.build, "bench", "bench_sdl_audio_floor")
     pty_terminal.SCOREBOARD = options.scoreboard
     print("%-44s %12s %-6s %-16s %-11s %s" % ("benchmark", "figure", "unit", "budget", "verdict", "note"))
     for name in options.only or list(BENCHES):
