@@ -83,6 +83,18 @@ protected:
         x_->Focus(window_);
     }
 
+    // Left Shift goes down, the window loses the keyboard, and Shift comes up
+    // a second later, unheard: held for that second it would score about
+    // seven points. Gives the board with the one point the press scored.
+    Cells HoldLeftShiftWhileTheFocusGoes() {
+        x_->KeyDown(keycode::kShiftLeft);
+        std::this_thread::sleep_for(60ms);
+        x_->FocusNothing();
+        std::this_thread::sleep_for(1s);
+        x_->KeyUp(keycode::kShiftLeft);
+        return BenchCells("wait 6000\nhold lshift\nwait 60\nrelease lshift\nwait 1000\n");
+    }
+
     Picture WindowPicture() {
         auto geometry = x_->GeometryOf(window_);
         return {geometry.x, geometry.y, 1, monochrome_};
@@ -327,15 +339,7 @@ TEST_F(WindowHost, TypedCharactersReachTheProgramAsKeystrokes) {
 TEST_F(WindowHost, FocusLostClearsAHeldShift) {
     Start();
     WaitForBoard();
-    x_->KeyDown(keycode::kShiftLeft);
-    std::this_thread::sleep_for(60ms);
-    x_->FocusNothing();
-    // Still held, but the window no longer hears it: held for a second it
-    // would score about seven points.
-    std::this_thread::sleep_for(1s);
-    x_->KeyUp(keycode::kShiftLeft);
-    Cells one_point = BenchCells("wait 6000\nhold lshift\nwait 60\nrelease lshift\nwait 1000\n");
-    EXPECT_EQ(WaitForCells(one_point, 2s), "");
+    EXPECT_EQ(WaitForCells(HoldLeftShiftWhileTheFocusGoes(), 2s), "");
 }
 
 // The hall's window, on the one display here an ordinary second window, set
@@ -400,13 +404,7 @@ TEST_F(AudienceWindow, FocusIsJudgedOnTheOperatorsWindowAndClosingItLeavesThePro
     ASSERT_EQ(WaitForBoth(board, 10s), "");
     // The operator's window loses the keyboard with Shift held: one point,
     // not the seven a held second would give.
-    x_->KeyDown(keycode::kShiftLeft);
-    std::this_thread::sleep_for(60ms);
-    x_->FocusNothing();
-    std::this_thread::sleep_for(1s);
-    x_->KeyUp(keycode::kShiftLeft);
-    Cells one_point = BenchCells("wait 6000\nhold lshift\nwait 60\nrelease lshift\nwait 1000\n");
-    EXPECT_EQ(WaitForBoth(one_point, 2s), "");
+    EXPECT_EQ(WaitForBoth(HoldLeftShiftWhileTheFocusGoes(), 2s), "");
     // Closing the hall's window closes only it.
     x_->Close(audience_);
     x_->WaitGone("Scoreboard audience", 3s);
