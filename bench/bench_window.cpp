@@ -240,11 +240,14 @@ int main(int argc, char** argv) {
         }
         return delays;
     };
+    // The home score back to 0 (Backspace), as the clock's screens have it.
+    auto clear_home_score = [&x]() {
+        x.KeyDown(22);
+        x.KeyUp(22);
+        std::this_thread::sleep_for(300ms);
+    };
     std::vector<double> key_to_frame = key_to_frame_ms();
-    // Give the home score back to 0 for the clock's screens (Backspace).
-    x.KeyDown(22);
-    x.KeyUp(22);
-    std::this_thread::sleep_for(300ms);
+    clear_home_score();
 
     // The clock running, counting up: CPU, then its reading against the wall.
     x.Tap(70, 30ms);  // F4: count up
@@ -254,7 +257,6 @@ int main(int argc, char** argv) {
     x.KeyUp(36);
     std::this_thread::sleep_for(2s);
     double running_cpu = session.CpuPercentOver(20s);
-    std::vector<double> key_to_frame_running = key_to_frame_ms();
 
     // The clock's lead over the wall, read three times 300 ms apart with the
     // machine quiet (a frame held up by the load is no tenth lost: a tenth
@@ -279,6 +281,9 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(1s);
     double last_lead = lead_ms();
     double drift_ms = last_lead - first_lead;
+    // Last, as its presses change the home score, which the clock's screens
+    // do not have and which the running clock's keys leave alone.
+    std::vector<double> key_to_frame_running = key_to_frame_ms();
 
     std::printf("%-52s %10s %10s\n", "window host", "measured", "budget");
     std::printf("%-52s %10.2f %10s\n", "CPU, board idle (% of one core)", idle_cpu, "< 1");
@@ -295,7 +300,11 @@ int main(int argc, char** argv) {
                 Percentile(key_to_frame_running, 1.0), "< 16.7");
     std::printf("%-52s %10.0f %10s\n", "clock running with every core loaded (s)", loaded_seconds, "");
     std::printf("%-52s %10zu %10s\n", "  busy processes loading the cores", loaded_cores, "");
-    std::printf("%-52s %10.0f %10s\n", "  clock's gain over the wall (ms, a tenth is 100)",
-                first_lead < -9999 || last_lead < -9999 ? -99999.0 : drift_ms, "|x| < 100");
+    if (first_lead < -9999 || last_lead < -9999) {
+        std::printf("%-52s %10s %10s\n", "  clock's gain over the wall (ms, a tenth is 100)", "not read", "|x| < 100");
+        std::fprintf(stderr, "bench_window: the clock's reading was not found on the screen\n");
+        return 1;
+    }
+    std::printf("%-52s %10.0f %10s\n", "  clock's gain over the wall (ms, a tenth is 100)", drift_ms, "|x| < 100");
     return 0;
 }
