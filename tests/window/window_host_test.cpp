@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "console/cp437.h"
 #include "hosts/common/screen_note.h"
@@ -419,6 +420,31 @@ TEST_F(AudienceWindow, FocusIsJudgedOnTheOperatorsWindowAndClosingItLeavesThePro
     // The operator's window still ends the program.
     x_->Close(window_);
     EXPECT_EQ(program_->Wait(5s), std::optional<int>(130));
+}
+
+TEST_F(AudienceWindow, FullScreenKeysActOnTheOperatorsWindowAlone) {
+    StartWithAudience();
+    static const Cells board = BenchCells("wait 6000\n");
+    ASSERT_EQ(WaitForBoth(board, 10s), "");
+    const support::Geometry hall = x_->GeometryOf(audience_);
+    auto operator_width_becomes = [this](int width) {
+        auto end = std::chrono::steady_clock::now() + 3s;
+        while (x_->GeometryOf(window_).width != width && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(20ms);
+        }
+        return x_->GeometryOf(window_).width;
+    };
+    x_->Tap(keycode::kF11, 30ms);
+    EXPECT_EQ(operator_width_becomes(kScreenWidth), kScreenWidth);
+    EXPECT_EQ(x_->GeometryOf(window_).height, kScreenHeight);
+    // Alt+Enter, the other full-screen key, takes it back.
+    x_->KeyDown(keycode::kAltLeft);
+    x_->Tap(keycode::kEnter, 30ms);
+    x_->KeyUp(keycode::kAltLeft);
+    EXPECT_EQ(operator_width_becomes(640), 640);
+    const support::Geometry after = x_->GeometryOf(audience_);
+    EXPECT_EQ(std::tie(after.x, after.y, after.width, after.height), std::tie(hall.x, hall.y, hall.width, hall.height));
+    EXPECT_EQ(program_->Wait(0ms), std::nullopt);
 }
 
 TEST_F(WindowHost, F11TogglesFullScreenUnseenByTheProgram) {
