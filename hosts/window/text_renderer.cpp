@@ -10,33 +10,6 @@ bool IsStretched(uint8_t ch) { return ch >= 176 && ch <= 223; }
 
 }  // namespace
 
-CellSize FitCells(int output_width, int output_height) {
-    int width = std::min(output_width / console::TextScreen::kColumns,
-                         output_height / (2 * console::TextScreen::kRows));
-    width = std::max(width, 1);
-    return {width, 2 * width};
-}
-
-TextFace FaceFor(CellSize cells) {
-    TextFace face;
-    face.font = &kCp437Fonts.front();
-    face.scale = 0;
-    int tallest = 0;
-    for (const Cp437Font& font : kCp437Fonts) {
-        const int scale = std::min(cells.width / font.width, cells.height / font.height);
-        if (scale >= 1 && font.height * scale >= tallest) {
-            tallest = font.height * scale;
-            face.font = &font;
-            face.scale = scale;
-        }
-    }
-    if (face.scale > 0) {
-        face.left = (cells.width - face.font->width * face.scale) / 2;
-        face.top = (cells.height - face.font->height * face.scale) / 2;
-    }
-    return face;
-}
-
 CursorRows CursorRowsOf(const console::CursorShape& shape, int cell_height) {
     CursorRows rows;
     rows.first = shape.first_line * cell_height / shape.cell_lines;
