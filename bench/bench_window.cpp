@@ -103,7 +103,7 @@ public:
 
     Picture At() {
         auto g = x_.GeometryOf(window_);
-        return {g.x, g.y, 1};
+        return {g.x, g.y, 8};
     }
 
     bool Shows(const Cells& cells) { return support::DifferingCells(x_.Capture(), At(), cells).empty(); }

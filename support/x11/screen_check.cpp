@@ -7,15 +7,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/cell_look.h"
 #include "console/cp437.h"
 #include "hosts/window/text_renderer.h"
 
 namespace support {
 
-namespace {
-
-// One screen from 25 lines of `screen` and 25 of `attrs`.
 Cells ParseCells(const std::vector<std::string>& lines, size_t first) {
     Cells cells;
     for (int row = 0; row < 25; ++row) {
@@ -38,8 +34,6 @@ Cells ParseCells(const std::vector<std::string>& lines, size_t first) {
     }
     return cells;
 }
-
-}  // namespace
 
 std::string RunBench(const std::string& script, const std::string& options) {
     std::string script_path = "/tmp/window_screen_check_" + std::to_string(getpid()) + ".bench";
@@ -77,35 +71,29 @@ Cells BenchCells(const std::string& script, const std::string& options) {
 }
 
 std::vector<std::string> DifferingCells(const Screenshot& shot, Picture picture, const Cells& cells) {
+    hosts::TextRenderer renderer;
+    renderer.Resize({picture.cell_width, 2 * picture.cell_width});
+    console::TextScreen screen;
+    screen.cells = cells.bytes.data();
+    screen.cursor_visible = false;
+    screen.display = picture.monochrome ? console::DisplayKind::Monochrome : console::DisplayKind::Color;
+    renderer.Draw(screen, true, false);
+    const hosts::CellSize size = renderer.Cells();
     std::vector<std::string> differing;
-    const int cell_width = 8 * picture.scale, cell_height = 16 * picture.scale;
-    const hosts::TextFace face = hosts::FaceFor({cell_width, cell_height});
     for (int row = 0; row < 25; ++row) {
         for (int column = 0; column < 80; ++column) {
-            uint8_t ch = cells.Char(column, row);
-            uint8_t attr = cells.Attr(column, row);
-            const console::CellLook look = console::LookOfAttribute(
-                attr, picture.monochrome ? console::DisplayKind::Monochrome : console::DisplayKind::Color);
-            const uint32_t fg = look.ForegroundRgb(), bg = look.BackgroundRgb();
-            // An MDA underlines on its 13th of 14 lines.
-            const int underline_row = look.underline ? cell_height * 12 / 14 : -1;
-            if (!look.visible) ch = ' ';
             int wrong = 0;
-            for (int y = 0; y < cell_height; ++y) {
-                for (int x = 0; x < cell_width; ++x) {
-                    // Cells of whole multiples of 8x16 hold their face
-                    // exactly, lines and blocks included.
-                    bool lit = face.font->Lit(ch, x / face.scale, y / face.scale);
-                    if (y / picture.scale == underline_row / picture.scale && underline_row >= 0) lit = true;
-                    int at_x = picture.left + column * cell_width + x, at_y = picture.top + row * cell_height + y;
-                    bool inside = at_x >= 0 && at_y >= 0 && at_x < shot.width && at_y < shot.height;
-                    if (!inside || shot.At(at_x, at_y) != (lit ? fg : bg)) ++wrong;
+            for (int y = row * size.height; y < (row + 1) * size.height; ++y) {
+                for (int x = column * size.width; x < (column + 1) * size.width; ++x) {
+                    const int at_x = picture.left + x, at_y = picture.top + y;
+                    const bool inside = at_x >= 0 && at_y >= 0 && at_x < shot.width && at_y < shot.height;
+                    if (!inside || shot.At(at_x, at_y) != renderer.PixelAt(x, y)) ++wrong;
                 }
             }
             if (wrong > 0) {
                 char text[96];
                 std::snprintf(text, sizeof text, "cell %d,%d (char %d attr %02X): %d pixels differ", column + 1,
-                              row + 1, ch, attr, wrong);
+                              row + 1, cells.Char(column, row), cells.Attr(column, row), wrong);
                 differing.push_back(text);
             }
         }

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the window shows against what the emulated PC holds: the PC's cells
-// as the headless bench gives them, and a screenshot's pixels checked
-// against the font and the VGA's colours, cell by cell.
+// What a picture of the board shows against what the emulated PC holds: the
+// PC's cells as the headless bench gives them, and a screenshot's pixels
+// checked cell by cell against the window's own drawing of those cells.
 
 #include <array>
 #include <cstdint>
@@ -19,6 +19,10 @@ struct Cells {
     uint8_t Attr(int column, int row) const { return bytes[static_cast<size_t>((row * 80 + column) * 2 + 1)]; }
 };
 
+// The cells of the bench's 25 lines of `screen` and 25 of `attrs` from the
+// line `first` of `lines` on.
+Cells ParseCells(const std::vector<std::string>& lines, size_t first);
+
 // Runs `scoreboard --frontend=headless OPTIONS` on the script and gives its output.
 std::string RunBench(const std::string& script, const std::string& options = "");
 
@@ -28,15 +32,16 @@ Cells BenchCells(const std::string& script, const std::string& options = "");
 std::vector<Cells> BenchCellsEvery(const std::string& script, int step_ms, int count,
                                    const std::string& options = "");
 
-// Where the 80x25 picture stands in a screenshot and its whole-number
-// scale, and whether it is drawn as an MDA draws.
+// Where the 80x25 picture stands in a screenshot, the width of its cells
+// (twice as tall), and whether it is drawn as an MDA draws.
 struct Picture {
-    int left = 0, top = 0, scale = 1;
+    int left = 0, top = 0, cell_width = 8;
     bool monochrome = false;
 };
 
-// The cells whose pixels are not exactly the font's character in the
-// cell's colours; empty when the picture shows the cells.
+// The cells whose pixels are not exactly as the window's text renderer
+// draws them in cells of that size (blinking characters shown, no cursor);
+// empty when the picture shows the cells.
 std::vector<std::string> DifferingCells(const Screenshot& shot, Picture picture, const Cells& cells);
 
 std::string Join(const std::vector<std::string>& lines, size_t most = 10);

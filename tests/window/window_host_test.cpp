@@ -98,7 +98,7 @@ protected:
 
     Picture WindowPicture() {
         auto geometry = x_->GeometryOf(window_);
-        return {geometry.x, geometry.y, 1, monochrome_};
+        return {geometry.x, geometry.y, 8, monochrome_};
     }
 
     // Waits until the window shows the cells, and says what still differs if it never does.
@@ -106,7 +106,7 @@ protected:
         auto end = std::chrono::steady_clock::now() + timeout;
         std::vector<std::string> differing;
         do {
-            Picture picture = fullscreen ? Picture{0, (kScreenHeight - 800) / 2, 2} : WindowPicture();
+            Picture picture = fullscreen ? Picture{0, (kScreenHeight - 800) / 2, 16} : WindowPicture();
             differing = DifferingCells(x_->Capture(), picture, cells);
             if (differing.empty()) return "";
             std::this_thread::sleep_for(50ms);
@@ -364,7 +364,7 @@ protected:
             auto shot = x_->Capture();
             auto hall = x_->GeometryOf(audience_);
             differing = DifferingCells(shot, WindowPicture(), cells);
-            for (auto& line : DifferingCells(shot, Picture{hall.x, hall.y, 1, false}, cells)) {
+            for (auto& line : DifferingCells(shot, Picture{hall.x, hall.y, 8, false}, cells)) {
                 differing.push_back("audience: " + line);
             }
             if (differing.empty()) return "";
