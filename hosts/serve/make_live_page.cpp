@@ -1,7 +1,8 @@
 // Writes the live page as a C++ source: live_page.html with the window's
-// own font and the look of every attribute, in colour and on a monochrome
-// display, taken from the code the window and the terminal draw with, so the
-// page and the window cannot come apart.
+// own font at each of its sizes, the face the window draws text with at
+// each cell size, and the look of every attribute, in colour and on a
+// monochrome display, taken from the code the window and the terminal draw
+// with, so the page and the window cannot come apart.
 //
 //   make_live_page TEMPLATE OUTPUT
 
@@ -12,21 +13,53 @@
 #include <string>
 
 #include "console/cell_look.h"
+#include "console/host.h"
 #include "hosts/serve/live_events.h"
-#include "hosts/window/cp437_font.h"
+#include "hosts/window/text_face.h"
 
 namespace {
 
-std::string FontBase64() {
-    std::string bytes;
-    // The page draws the 8x16 size, a byte a row, the leftmost pixel in bit 7.
+// Browsers make no canvas wider than 32767 pixels, so no cell is wider than this.
+constexpr int kWidestCell = 32767 / console::TextScreen::kColumns;
+
+// [[width, height, rows], ...] smallest first, as the window holds them;
+// rows: base64 of the 256 glyphs' rows, each row its `width` pixels as
+// bits, the leftmost first, rows and glyphs one after another.
+std::string FontsJson() {
+    std::string out = "[";
     for (const hosts::Cp437Font& font : hosts::kCp437Fonts) {
-        if (font.width != 8) continue;
-        for (int i = 0; i < 256 * font.height; ++i) bytes.push_back(static_cast<char>(font.rows[i] >> 8));
+        std::string bytes;
+        uint32_t pending = 0;
+        int pending_bits = 0;
+        for (int i = 0; i < 256 * font.height; ++i) {
+            pending = (pending << font.width) | (font.rows[i] >> (16 - font.width));
+            pending_bits += font.width;
+            while (pending_bits >= 8) {
+                pending_bits -= 8;
+                bytes.push_back(static_cast<char>((pending >> pending_bits) & 0xFF));
+            }
+        }
+        // 256 glyphs fill whole bytes at any width.
+        if (out.size() > 1) out += ",";
+        out += "[" + std::to_string(font.width) + "," + std::to_string(font.height) + ",\"";
+        hosts::AppendBase64(out, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        out += "\"]";
     }
-    std::string out;
-    hosts::AppendBase64(out, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    return out;
+    return out + "]";
+}
+
+// For each cell width from 1 pixel to the widest, the face the window draws
+// text with in cells of that width: [font (in FontsJson's order), scale,
+// left, top], so the page chooses by the window's own rule.
+std::string FacesJson() {
+    std::string out = "[";
+    for (int width = 1; width <= kWidestCell; ++width) {
+        const hosts::TextFace face = hosts::FaceFor({width, 2 * width});
+        const long font = face.font - hosts::kCp437Fonts.data();
+        out += (width > 1 ? ",[" : "[") + std::to_string(font) + "," + std::to_string(face.scale) + "," +
+               std::to_string(face.left) + "," + std::to_string(face.top) + "]";
+    }
+    return out + "]";
 }
 
 // [colour, monochrome][attribute] = [foreground, background, underline, blinks, visible]
@@ -66,7 +99,8 @@ int main(int argc, char** argv) {
     std::stringstream page;
     page << in.rdbuf();
     std::string text = page.str();
-    if (!in || !Replace(text, "@FONT@", FontBase64()) || !Replace(text, "@LOOKS@", LooksJson())) {
+    if (!in || !Replace(text, "@FONTS@", FontsJson()) || !Replace(text, "@FACES@", FacesJson()) ||
+        !Replace(text, "@LOOKS@", LooksJson())) {
         std::cerr << "make_live_page: " << argv[1] << " is not the page's template\n";
         return 1;
     }

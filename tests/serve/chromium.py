@@ -68,12 +68,17 @@ class Chromium:
         target = self.call("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
         self.session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True},
                                  session=False)["sessionId"]
-        self.call("Emulation.setDeviceMetricsOverride",
-                  {"width": self.width, "height": self.height, "deviceScaleFactor": 1, "mobile": False})
+        self.resize(self.width, self.height)
         self.call("Page.enable")
         self.call("Page.navigate", {"url": url})
         while self.read_message().get("method") != "Page.loadEventFired":
             pass
+
+    def resize(self, width, height):
+        """Sizes the page's window, in pixels of one device pixel each."""
+        self.width, self.height = width, height
+        self.call("Emulation.setDeviceMetricsOverride",
+                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
 
     def evaluate(self, expression):
         """The value of a JavaScript expression, awaited when it is a promise."""
@@ -138,6 +143,14 @@ class Png:
                     line[x] = (line[x] + predictor) & 0xFF
             self.rows.append(line)
             previous = line
+
+    def ppm(self):
+        """The picture as a binary PPM."""
+        header = b"P6\n%d %d\n255\n" % (self.width, self.height)
+        rgb = bytearray(b"".join(self.rows))
+        if self.channels == 4:
+            del rgb[3::4]
+        return header + bytes(rgb)
 
     def pixel(self, x, y):
         """0xRRGGBB."""

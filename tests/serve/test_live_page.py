@@ -1,9 +1,12 @@
 """The live page in a real browser: headless Chromium loads / from the
-program on the bench, its screenshot shows the board cell by cell as
-/screen has it (the big digits, green and red where the scores are), and a
-point scored on the bench shows on the page within 200 ms."""
+program on the bench, and its screenshot shows the board of /screen cell by
+cell exactly as the window draws it in an output of the same size, at sizes
+that take each of the window's ways of drawing text (the big digits green
+and red where the scores are); a point scored on the bench shows on the
+page within 200 ms."""
 
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -17,6 +20,16 @@ from live_client import SCOREBOARD, LiveBench, request  # noqa: E402
 
 WIDTH, HEIGHT = 1280, 800
 CELL_WIDTH, CELL_HEIGHT = WIDTH // 80, HEIGHT // 25  # the page's cells fill this window exactly
+# Windows whose cells take different faces of the window's font; some leave
+# black beside or below the board.
+FACE_SIZES = [
+    (880, 600),   # cells of 11x22: 10x20 once, a pixel over across and two down
+    (1120, 700),  # 14x28: 14x28 once
+    (1520, 950),  # 19x38: 6x12 three times, two pixels over down
+    (1680, 1050), # 21x42: 10x20 twice
+    (400, 250),   # 5x10: smaller than every size, 6x12 shrunk
+]
+PAGE_PICTURE_CHECK = os.environ.get("PAGE_PICTURE_CHECK", "")
 # The PC's colours as a VGA shows them.
 PALETTE = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
            0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
@@ -48,17 +61,25 @@ def cell_point(column, row, lower):
     return column * CELL_WIDTH + CELL_WIDTH // 2, row * CELL_HEIGHT + CELL_HEIGHT * (3 if lower else 1) // 4
 
 
-def picture_differences(png, body):
-    differences = []
-    for column, row, upper, lower in block_cells(body):
-        for half, expected in ((False, upper), (True, lower)):
-            seen = png.pixel(*cell_point(column, row, half))
-            if seen != expected:
-                differences.append((column + 1, row + 1, "lower" if half else "upper", "%06X" % seen,
-                                    "%06X" % expected))
-    return differences
+def picture_differences(png, body, name):
+    """What of the screenshot is not as the window draws /screen's body in an
+    output of its size, said by page_picture_check; empty when all is."""
+    shot, screen = os.path.join(SHOTS, "live_page_%s.ppm" % name), os.path.join(SHOTS, "live_page_%s.txt" % name)
+    with open(shot, "wb") as out:
+        out.write(png.ppm())
+    with open(screen, "w", encoding="utf-8") as out:
+        out.write(body)
+    try:
+        check = subprocess.run([PAGE_PICTURE_CHECK, shot, screen], capture_output=True, text=True, timeout=60)
+    finally:
+        os.remove(shot)
+        os.remove(screen)
+    if check.returncode not in (0, 1):
+        raise RuntimeError("page_picture_check: %s" % check.stderr)
+    return check.stdout
 
 
+@unittest.skipUnless(PAGE_PICTURE_CHECK and shutil.which(PAGE_PICTURE_CHECK), "PAGE_PICTURE_CHECK is not set")
 class LivePage(unittest.TestCase):
     def setUp(self):
         self.bench = LiveBench()
@@ -74,12 +95,12 @@ class LivePage(unittest.TestCase):
         while True:
             shot = self.browser.screenshot()
             png = Png(shot)
-            differences = picture_differences(png, body)
+            differences = picture_differences(png, body, name)
             if not differences or time.monotonic() > deadline:
                 with open(os.path.join(SHOTS, "live_page_%s.png" % name), "wb") as out:
                     out.write(shot)
-                self.assertEqual((png.width, png.height), (WIDTH, HEIGHT))
-                self.assertEqual(differences[:10], [], "%d cells differ from /screen" % len(differences))
+                self.assertEqual((png.width, png.height), (self.browser.width, self.browser.height))
+                self.assertEqual(differences, "", "the page is not as the window draws /screen")
                 return png
             time.sleep(0.2)
 
@@ -125,6 +146,16 @@ class LivePage(unittest.TestCase):
         print("point to page: %s ms" % ", ".join("%.0f" % ms for ms in latencies), file=sys.stderr)
         # The median of three, so that one stall of a busy machine is not taken for the page's.
         self.assertLess(statistics.median(latencies), 200)
+
+    def test_each_face_is_drawn_as_the_window_draws_it(self):
+        self.wait_for_picture(self.screen, "board")
+        faces = set()
+        for width, height in FACE_SIZES:
+            with self.subTest(size="%dx%d" % (width, height)):
+                self.browser.resize(width, height)
+                self.wait_for_picture(self.screen, "board_%dx%d" % (width, height))
+                faces.add(tuple(self.browser.evaluate("[view.font.width, view.textScale]")))
+        self.assertEqual(len(faces), len(FACE_SIZES), "the sizes do not each take a face of their own")
 
     def test_page_comes_back_when_the_program_restarts(self):
         self.wait_for_picture(self.screen, "before_restart")

@@ -68,7 +68,8 @@ class Serving(BenchCase):
         self.assertIn("<canvas", page)
         for outside in ("http://", "https://", " src=", "@import", "url("):
             self.assertNotIn(outside, page)
-        self.assertNotIn("@FONT@", page)
+        self.assertNotIn("@FONTS@", page)
+        self.assertNotIn("@FACES@", page)
         self.assertNotIn("@LOOKS@", page)
 
     def test_a_viewer_that_never_reads_is_dropped(self):
