@@ -6,7 +6,6 @@ and red where the scores are); a point scored on the bench shows on the
 page within 200 ms."""
 
 import os
-import shutil
 import statistics
 import subprocess
 import sys
@@ -29,7 +28,7 @@ FACE_SIZES = [
     (1680, 1050), # 21x42: 10x20 twice
     (400, 250),   # 5x10: smaller than every size, 6x12 shrunk
 ]
-PAGE_PICTURE_CHECK = os.environ.get("PAGE_PICTURE_CHECK", "")
+PAGE_PICTURE_CHECK = os.environ.get("PAGE_PICTURE_CHECK", "page_picture_check")
 # The PC's colours as a VGA shows them.
 PALETTE = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
            0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
@@ -79,7 +78,6 @@ def picture_differences(png, body, name):
     return check.stdout
 
 
-@unittest.skipUnless(PAGE_PICTURE_CHECK and shutil.which(PAGE_PICTURE_CHECK), "PAGE_PICTURE_CHECK is not set")
 class LivePage(unittest.TestCase):
     def setUp(self):
         self.bench = LiveBench()
