@@ -22,11 +22,11 @@ CELL_WIDTH, CELL_HEIGHT = WIDTH // 80, HEIGHT // 25  # the page's cells fill thi
 # Windows whose cells take different faces of the window's font; some leave
 # black beside or below the board.
 FACE_SIZES = [
-    (880, 600),   # cells of 11x22: 10x20 once, a pixel over across and two down
-    (1120, 700),  # 14x28: 14x28 once
-    (1520, 950),  # 19x38: 6x12 three times, two pixels over down
-    (1680, 1050), # 21x42: 10x20 twice
-    (400, 250),   # 5x10: smaller than every size, 6x12 shrunk
+    (880, 600),    # cells of 11x22: 10x20 once, a pixel over across and two down
+    (1120, 700),   # 14x28: 14x28 once
+    (1520, 950),   # 19x38: 6x12 three times, a pixel over across and two down
+    (1680, 1050),  # 21x42: 10x20 twice, a pixel over across and two down
+    (400, 250),    # 5x10: smaller than every size, 6x12 shrunk
 ]
 PAGE_PICTURE_CHECK = os.environ.get("PAGE_PICTURE_CHECK", "page_picture_check")
 # The PC's colours as a VGA shows them.
