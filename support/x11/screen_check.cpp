@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/cell_look.h"
 #include "console/cp437.h"
 #include "hosts/window/text_renderer.h"
 
@@ -70,7 +71,47 @@ Cells BenchCells(const std::string& script, const std::string& options) {
     return screens.empty() ? Cells{} : screens.front();
 }
 
-std::vector<std::string> DifferingCells(const Screenshot& shot, Picture picture, const Cells& cells) {
+namespace {
+
+// The expected picture: the 80x25 cells' pixels, row by row.
+struct Expected {
+    int width = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+};
+
+// Where the font's face fills its cell exactly (every whole multiple of
+// 8x16, the window's own sizes in the tests), the cells are drawn here from
+// the font and the look of each attribute, apart from the window's text
+// renderer, so that its drawing is checked against a picture of its own.
+Expected DrawnFromTheFont(const Cells& cells, Picture picture, hosts::TextFace face) {
+    const int cell_width = picture.cell_width, cell_height = 2 * picture.cell_width;
+    const auto kind = picture.monochrome ? console::DisplayKind::Monochrome : console::DisplayKind::Color;
+    Expected expected{80 * cell_width, std::vector<uint32_t>(static_cast<size_t>(80 * cell_width * 25 * cell_height))};
+    // An MDA underlines on its 13th of 14 lines, a sixteenth of the cell thick.
+    const int underline_first = cell_height * 12 / 14;
+    const int underline_end = underline_first + std::max(1, cell_height / 16);
+    for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            const console::CellLook look = console::LookOfAttribute(cells.Attr(column, row), kind);
+            const uint8_t ch = look.visible ? cells.Char(column, row) : ' ';
+            for (int y = 0; y < cell_height; ++y) {
+                for (int x = 0; x < cell_width; ++x) {
+                    const bool lit = face.font->Lit(ch, x / face.scale, y / face.scale) ||
+                                     (look.underline && y >= underline_first && y < underline_end);
+                    expected.pixels[static_cast<size_t>((row * cell_height + y) * expected.width +
+                                                        column * cell_width + x)] =
+                        lit ? look.ForegroundRgb() : look.BackgroundRgb();
+                }
+            }
+        }
+    }
+    return expected;
+}
+
+// Elsewhere (the live page's sizes in between) the window's text renderer
+// is the reference: the page must draw what the window would.
+Expected DrawnByTheRenderer(const Cells& cells, Picture picture) {
     hosts::TextRenderer renderer;
     renderer.Resize({picture.cell_width, 2 * picture.cell_width});
     console::TextScreen screen;
@@ -78,16 +119,31 @@ std::vector<std::string> DifferingCells(const Screenshot& shot, Picture picture,
     screen.cursor_visible = false;
     screen.display = picture.monochrome ? console::DisplayKind::Monochrome : console::DisplayKind::Color;
     renderer.Draw(screen, true, false);
-    const hosts::CellSize size = renderer.Cells();
+    Expected expected{renderer.Width(), {}};
+    expected.pixels.reserve(static_cast<size_t>(renderer.Width() * renderer.Height()));
+    for (int y = 0; y < renderer.Height(); ++y) {
+        for (int x = 0; x < renderer.Width(); ++x) expected.pixels.push_back(renderer.PixelAt(x, y));
+    }
+    return expected;
+}
+
+}  // namespace
+
+std::vector<std::string> DifferingCells(const Screenshot& shot, Picture picture, const Cells& cells) {
+    const int cell_width = picture.cell_width, cell_height = 2 * picture.cell_width;
+    const hosts::TextFace face = hosts::FaceFor({cell_width, cell_height});
+    const bool exact = face.scale > 0 && face.font->width * face.scale == cell_width &&
+                       face.font->height * face.scale == cell_height;
+    const Expected expected = exact ? DrawnFromTheFont(cells, picture, face) : DrawnByTheRenderer(cells, picture);
     std::vector<std::string> differing;
     for (int row = 0; row < 25; ++row) {
         for (int column = 0; column < 80; ++column) {
             int wrong = 0;
-            for (int y = row * size.height; y < (row + 1) * size.height; ++y) {
-                for (int x = column * size.width; x < (column + 1) * size.width; ++x) {
+            for (int y = row * cell_height; y < (row + 1) * cell_height; ++y) {
+                for (int x = column * cell_width; x < (column + 1) * cell_width; ++x) {
                     const int at_x = picture.left + x, at_y = picture.top + y;
                     const bool inside = at_x >= 0 && at_y >= 0 && at_x < shot.width && at_y < shot.height;
-                    if (!inside || shot.At(at_x, at_y) != renderer.PixelAt(x, y)) ++wrong;
+                    if (!inside || shot.At(at_x, at_y) != expected.At(x, y)) ++wrong;
                 }
             }
             if (wrong > 0) {
