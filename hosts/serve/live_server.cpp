@@ -176,7 +176,7 @@ private:
         switch (RouteOf(std::string_view(request.method_string().data(), request.method_string().size()),
                         std::string_view(request.target().data(), request.target().size()))) {
         case LiveRoute::Page:
-            Answer(http::status::ok, "text/html; charset=utf-8", std::string(kLivePage), head, keep_alive);
+            AnswerWith(http::status::ok, "text/html; charset=utf-8", kLivePage, head, keep_alive);
             break;
         case LiveRoute::Screen: {
             std::string text;
@@ -199,6 +199,14 @@ private:
     }
 
     void Answer(http::status status, std::string_view type, std::string body, bool head, bool keep_alive) {
+        answer_text_ = std::move(body);
+        AnswerWith(status, type, answer_text_, head, keep_alive);
+    }
+
+    // body stays put until the answer is written: the connection's own text,
+    // or the page, which is served from the program's one copy and never
+    // copied for each viewer (it is about 100 KB).
+    void AnswerWith(http::status status, std::string_view type, std::string_view body, bool head, bool keep_alive) {
         const unsigned version = parser_ && parser_->is_header_done() ? parser_->get().version() : 11;
         response_.emplace(status, version);
         response_->set(http::field::content_type, beast::string_view(type.data(), type.size()));
@@ -208,12 +216,13 @@ private:
         if (type.substr(0, 9) == "text/html") response_->set("Content-Security-Policy", beast::string_view(kPagePolicy.data(), kPagePolicy.size()));
         response_->keep_alive(keep_alive);
         const size_t length = body.size();
-        if (!head) response_->body() = std::move(body);
+        if (!head) response_->body() = http::span_body<const char>::value_type(body.data(), body.size());
         response_->content_length(length);
         stream_.expires_after(server_.limits.header_deadline);
         http::async_write(stream_, *response_,
                           [self = shared_from_this(), keep_alive](beast::error_code error, size_t) {
                               self->response_.reset();
+                              self->answer_text_.clear();
                               if (error || !keep_alive) {
                                   self->Close();
                                   return;
@@ -314,7 +323,8 @@ private:
     LiveServer::Impl& server_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
-    std::optional<http::response<http::string_body>> response_;
+    std::optional<http::response<http::span_body<const char>>> response_;
+    std::string answer_text_;  // the body of an answer being written, when it is the connection's own
     std::optional<http::response<http::empty_body>> events_header_;
     std::optional<http::response_serializer<http::empty_body>> serializer_;
     std::deque<Message> queue_;
