@@ -1,139 +1,23 @@
-// The program's main: reads the platform's options, picks the host, runs the
-// scoreboard on the emulated PC and ends with its exit code.
+// The program's main: the terminal and the headless bench run here; a
+// window is handed to the window program, so that SDL and the libraries it
+// brings never load into a terminal's scoreboard.
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <iostream>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "app/command_line.h"
-#include "app/run_on_pc.h"
-#include "console/host.h"
-#include "console/machine.h"
-#include "hosts/host_options.h"
-#include "hosts/serve/live_server.h"
-#include "hosts/serve/serving_host.h"
-#include "hosts/terminal/terminal_host.h"
-#include "hosts/window/window_host.h"
-
-namespace {
-
-constexpr int kUsageExitCode = 2;
-
-std::chrono::nanoseconds LocalTimeOfDay() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    using namespace std::chrono;
-    return hours(local.tm_hour) + minutes(local.tm_min) + seconds(local.tm_sec) + nanoseconds(now.tv_nsec);
-}
-
-// Starts the live server when --serve asks for it; exits 2 when it cannot
-// listen, before anything else has started.
-std::unique_ptr<hosts::LiveServer> StartServer(const app::CommandLine& command_line) {
-    if (!command_line.serve) return nullptr;
-    std::string why_not;
-    auto server = hosts::LiveServer::Start(*command_line.serve, why_not);
-    if (!server) {
-        std::cerr << "scoreboard: " << why_not << "\n";
-        std::exit(kUsageExitCode);
-    }
-    const std::string& address = command_line.serve->address;
-    const bool v6 = address.find(':') != std::string::npos;
-    std::cerr << "scoreboard: the live page is at http://" << (v6 ? "[" : "") << address << (v6 ? "]" : "") << ":"
-              << server->Port() << "/\n";
-    return server;
-}
-
-// Writes text to standard output, as --help and --version do: a shell user
-// relies on the exit status to know it arrived.
-int WriteOut(const std::string& text, const char* what) {
-    errno = 0;
-    std::cout << text;
-    std::cout.flush();
-    if (std::cout) return 0;
-    std::cerr << "scoreboard: cannot write " << what;
-    if (errno != 0) std::cerr << ": " << std::strerror(errno);
-    std::cerr << "\n";
-    return kUsageExitCode;
-}
-
-// The host for an interactive front-end, or nullptr with the reason;
-// in_terminal tells which was taken.
-std::unique_ptr<console::Host> MakeInteractiveHost(const app::CommandLine& command_line, std::string& why_not,
-                                                   bool& in_terminal) {
-    hosts::HostOptions options;
-    options.mute = command_line.mute;
-    options.fullscreen = command_line.fullscreen;
-    options.display = command_line.display;
-    options.audience = command_line.audience.has_value();
-    options.audience_display = command_line.audience.value_or(-1);
-    in_terminal = false;
-    switch (command_line.frontend) {
-    case app::Frontend::Window: return hosts::CreateWindowHost(options, why_not);
-    case app::Frontend::Terminal: in_terminal = true; return hosts::CreateTerminalHost(options, why_not);
-    default: {
-        // Without a display server to reach, a window is not tried: SDL
-        // would otherwise take over the console or open an unseen window.
-        std::string no_window = "no display is set (DISPLAY, WAYLAND_DISPLAY)";
-        bool display_set = getenv("DISPLAY") || getenv("WAYLAND_DISPLAY") || getenv("SDL_VIDEODRIVER");
-        if (display_set) {
-            if (auto window = hosts::CreateWindowHost(options, no_window)) return window;
-        }
-        if (isatty(STDIN_FILENO)) {
-            in_terminal = true;
-            return hosts::CreateTerminalHost(options, why_not);
-        }
-        why_not = no_window + " and standard input is not a terminal; "
-                  "run it on a display or in a terminal, or use --frontend=headless with a script";
-        break;
-    }
-    }
-    return nullptr;
-}
-
-}  // namespace
+#include "app/scoreboard_main.h"
+#include "app/window_program.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    app::ParsedCommandLine parsed = app::ParseCommandLine(arguments);
-    if (!parsed.command_line) {
-        std::cerr << parsed.error << "\n";
-        return kUsageExitCode;
-    }
-    const app::CommandLine& command_line = *parsed.command_line;
-    if (command_line.help) return WriteOut(app::HelpText(), "the help");
-    if (command_line.version) return WriteOut(app::VersionText(), "the version");
-    std::unique_ptr<hosts::LiveServer> server = StartServer(command_line);
-    hosts::ScreenFeed* live_feed = server ? &server->Feed() : nullptr;
-    if (command_line.frontend == app::Frontend::Headless) {
-        std::ios::sync_with_stdio(false);
-        return app::RunHeadless(command_line, std::cin, std::cout, std::cerr, live_feed);
-    }
-
-    std::string why_not;
-    bool in_terminal = false;
-    std::unique_ptr<console::Host> host = MakeInteractiveHost(command_line, why_not, in_terminal);
-    if (!host) {
-        std::cerr << "scoreboard: " << why_not << "\n";
-        return kUsageExitCode;
-    }
-    // NO_COLOR (no-color.org) in a terminal: the program's own monochrome
-    // form, as its M argument gives, which the terminal then draws in
-    // renditions alone.
-    app::CommandLine run = command_line;
-    const char* no_color = getenv("NO_COLOR");
-    if (in_terminal && no_color && *no_color) run.program_arguments.insert(run.program_arguments.begin(), "M");
-    std::optional<hosts::ServingHost> serving;
-    if (live_feed) serving.emplace(*host, *live_feed);
-    console::Host& shown = serving ? static_cast<console::Host&>(*serving) : *host;
-    return app::RunOnPc(shown, run, run.clock.value_or(LocalTimeOfDay()), 0);
+    app::Started started = app::ReadCommandLine(argc, argv);
+    if (started.exit_code) return *started.exit_code;
+    std::string no_window_program;
+    // Before anything starts (the live server's socket, the speaker), so the
+    // window program starts as this one would have.
+    if (app::TriesTheWindow(started.command_line)) no_window_program = app::StartWindowProgram(argv);
+    return app::RunFrontEnd(started.command_line,
+                              [&](const hosts::HostOptions&, std::string& why_not) -> std::unique_ptr<console::Host> {
+                                  why_not = no_window_program;
+                                  return nullptr;
+                              });
 }

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -124,6 +125,15 @@ Screenshot XSession::IconOf(unsigned long window) {
     }
     XFree(data);
     return icon;
+}
+
+std::string XSession::ClassOf(unsigned long window) {
+    XClassHint hint{};
+    if (!XGetClassHint(Dpy(display_), window, &hint)) return {};
+    std::string name = hint.res_class ? hint.res_class : "";
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    return name;
 }
 
 Screenshot XSession::Capture() {

@@ -58,6 +58,9 @@ public:
     Geometry GeometryOf(unsigned long window);
     // The window's first icon (_NET_WM_ICON), its pixels 0xAARRGGBB; empty when it has none.
     Screenshot IconOf(unsigned long window);
+    // The window's class (WM_CLASS's second string), by which a desktop
+    // knows its program's entry and icon; empty when it has none.
+    std::string ClassOf(unsigned long window);
     Screenshot Capture();
     Screenshot CaptureRegion(int x, int y, int width, int height);
     uint32_t CapturePixel(int x, int y);

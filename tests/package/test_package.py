@@ -18,6 +18,7 @@ BUILD, VERSION = sys.argv[1], sys.argv[2]
 # Every file the install puts down, relative to the prefix.
 INSTALLED = {
     "bin/scoreboard",
+    "libexec/scoreboard/scoreboard-window",
     "share/man/man1/scoreboard.1.gz",
     "share/applications/scoreboard.desktop",
     "share/icons/hicolor/32x32/apps/scoreboard.png",
@@ -79,6 +80,14 @@ class Install(unittest.TestCase):
             program = os.path.join(prefix, "bin/scoreboard")
             self.assertTrue(os.access(program, os.X_OK))
             self.assertEqual(run(program, "--version").stdout, "scoreboard %s\n" % VERSION)
+            # The installed program finds its window program: the window
+            # host itself answers that no display opens.
+            environment = {name: value for name, value in os.environ.items()
+                           if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
+            window = subprocess.run([program, "--frontend=window"], stdin=subprocess.DEVNULL, capture_output=True,
+                                    text=True, env=environment, timeout=60)
+            self.assertEqual(window.returncode, 2)
+            self.assertIn("scoreboard: no display opens\n", window.stderr)
             with open(os.path.join(prefix, "share/applications/scoreboard.desktop")) as entry:
                 desktop = entry.read()
             self.assertIn("\nExec=scoreboard --frontend=window\n", desktop)

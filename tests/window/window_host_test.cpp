@@ -477,8 +477,10 @@ TEST_F(WindowHost, FullscreenOptionOpensCoveringTheScreen) {
     EXPECT_EQ(full.height, kScreenHeight);
 }
 
-TEST_F(WindowHost, ShowsTheInstalledIconsPicture) {
+TEST_F(WindowHost, ShowsTheInstalledIconsPictureUnderTheProgramsName) {
     Start();
+    // The window program's own file name is not the program's.
+    EXPECT_EQ(x_->ClassOf(window_), "scoreboard");
     Screenshot icon = x_->IconOf(window_);
     ASSERT_EQ(icon.width, 2 * hosts::kWindowIconSize);
     ASSERT_EQ(icon.height, 2 * hosts::kWindowIconSize);

@@ -1,0 +1,145 @@
+#include "app/scoreboard_main.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <vector>
+
+#include "app/run_on_pc.h"
+#include "hosts/serve/live_server.h"
+#include "hosts/serve/serving_host.h"
+#include "hosts/terminal/terminal_host.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kUsageExitCode = 2;
+
+std::chrono::nanoseconds LocalTimeOfDay() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    using namespace std::chrono;
+    return hours(local.tm_hour) + minutes(local.tm_min) + seconds(local.tm_sec) + nanoseconds(now.tv_nsec);
+}
+
+// Starts the live server when --serve asks for it; exits 2 when it cannot
+// listen, before anything else has started.
+std::unique_ptr<hosts::LiveServer> StartServer(const CommandLine& command_line) {
+    if (!command_line.serve) return nullptr;
+    std::string why_not;
+    auto server = hosts::LiveServer::Start(*command_line.serve, why_not);
+    if (!server) {
+        std::cerr << "scoreboard: " << why_not << "\n";
+        std::exit(kUsageExitCode);
+    }
+    const std::string& address = command_line.serve->address;
+    const bool v6 = address.find(':') != std::string::npos;
+    std::cerr << "scoreboard: the live page is at http://" << (v6 ? "[" : "") << address << (v6 ? "]" : "") << ":"
+              << server->Port() << "/\n";
+    return server;
+}
+
+// Writes text to standard output, as --help and --version do: a shell user
+// relies on the exit status to know it arrived.
+int WriteOut(const std::string& text, const char* what) {
+    errno = 0;
+    std::cout << text;
+    std::cout.flush();
+    if (std::cout) return 0;
+    std::cerr << "scoreboard: cannot write " << what;
+    if (errno != 0) std::cerr << ": " << std::strerror(errno);
+    std::cerr << "\n";
+    return kUsageExitCode;
+}
+
+bool DisplaySet() { return getenv("DISPLAY") || getenv("WAYLAND_DISPLAY") || getenv("SDL_VIDEODRIVER"); }
+
+// The host for an interactive front-end, or nullptr with the reason;
+// in_terminal tells which was taken.
+std::unique_ptr<console::Host> MakeInteractiveHost(const CommandLine& command_line, const OpenWindow& open_window,
+                                                   std::string& why_not, bool& in_terminal) {
+    hosts::HostOptions options;
+    options.mute = command_line.mute;
+    options.fullscreen = command_line.fullscreen;
+    options.display = command_line.display;
+    options.audience = command_line.audience.has_value();
+    options.audience_display = command_line.audience.value_or(-1);
+    in_terminal = false;
+    switch (command_line.frontend) {
+    case Frontend::Window: return open_window(options, why_not);
+    case Frontend::Terminal: in_terminal = true; return hosts::CreateTerminalHost(options, why_not);
+    default: {
+        // Without a display server to reach, a window is not tried: SDL
+        // would otherwise take over the console or open an unseen window.
+        std::string no_window = "no display is set (DISPLAY, WAYLAND_DISPLAY)";
+        if (DisplaySet()) {
+            if (auto window = open_window(options, no_window)) return window;
+        }
+        if (isatty(STDIN_FILENO)) {
+            in_terminal = true;
+            return hosts::CreateTerminalHost(options, why_not);
+        }
+        why_not = no_window + " and standard input is not a terminal; "
+                  "run it on a display or in a terminal, or use --frontend=headless with a script";
+        break;
+    }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Started ReadCommandLine(int argc, char** argv) {
+    Started started;
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    ParsedCommandLine parsed = ParseCommandLine(arguments);
+    if (!parsed.command_line) {
+        std::cerr << parsed.error << "\n";
+        started.exit_code = kUsageExitCode;
+        return started;
+    }
+    started.command_line = *parsed.command_line;
+    if (started.command_line.help) started.exit_code = WriteOut(HelpText(), "the help");
+    else if (started.command_line.version) started.exit_code = WriteOut(VersionText(), "the version");
+    return started;
+}
+
+bool TriesTheWindow(const CommandLine& command_line) {
+    return command_line.frontend == Frontend::Window || (command_line.frontend == Frontend::Auto && DisplaySet());
+}
+
+int RunFrontEnd(const CommandLine& command_line, const OpenWindow& open_window) {
+    std::unique_ptr<hosts::LiveServer> server = StartServer(command_line);
+    hosts::ScreenFeed* live_feed = server ? &server->Feed() : nullptr;
+    if (command_line.frontend == Frontend::Headless) {
+        std::ios::sync_with_stdio(false);
+        return RunHeadless(command_line, std::cin, std::cout, std::cerr, live_feed);
+    }
+
+    std::string why_not;
+    bool in_terminal = false;
+    std::unique_ptr<console::Host> host = MakeInteractiveHost(command_line, open_window, why_not, in_terminal);
+    if (!host) {
+        std::cerr << "scoreboard: " << why_not << "\n";
+        return kUsageExitCode;
+    }
+    // NO_COLOR (no-color.org) in a terminal: the program's own monochrome
+    // form, as its M argument gives, which the terminal then draws in
+    // renditions alone.
+    CommandLine run = command_line;
+    const char* no_color = getenv("NO_COLOR");
+    if (in_terminal && no_color && *no_color) run.program_arguments.insert(run.program_arguments.begin(), "M");
+    std::optional<hosts::ServingHost> serving;
+    if (live_feed) serving.emplace(*host, *live_feed);
+    console::Host& shown = serving ? static_cast<console::Host&>(*serving) : *host;
+    return RunOnPc(shown, run, run.clock.value_or(LocalTimeOfDay()), 0);
+}
+
+}  // namespace app

@@ -1,0 +1,20 @@
+#pragma once
+
+// The window program: `scoreboard-window`, installed beside `scoreboard`
+// (SCOREBOARD_WINDOW_PROGRAM gives where, from the folder `scoreboard` is
+// in), holds the window host and SDL with it.
+
+#include <string>
+
+namespace app {
+
+// Where the window program stands, found from this program's own file,
+// never from the environment.
+std::string WindowProgramPath();
+
+// Replaces this process by the window program with the same arguments and
+// environment (the same process, so its signals and exit code are the
+// caller's). Returns only when it cannot, with the reason.
+std::string StartWindowProgram(char** argv);
+
+}  // namespace app
