@@ -1,15 +1,16 @@
 #pragma once
 
 // What the window and terminal hosts share beneath the PC: the real time,
-// counted from the host's start, and the PC speaker through SDL audio, whose
-// changes carry that same clock.
+// counted from the host's start, and the PC speaker, whose changes carry
+// that same clock, over the sound output the host gives it.
 
 #include <chrono>
 #include <memory>
 #include <utility>
 
 #include "console/host.h"
-#include "hosts/common/sdl_speaker.h"
+#include "hosts/common/sound_output.h"
+#include "hosts/common/speaker.h"
 
 namespace hosts {
 
@@ -21,10 +22,10 @@ public:
     }
 
 protected:
-    // Opens the speaker, silent with mute; say takes its one line about a
-    // missing sound device.
-    void OpenSpeaker(bool mute, SdlSpeaker::Say say) {
-        speaker_ = std::make_unique<SdlSpeaker>(mute, epoch_, std::move(say));
+    // Opens the speaker on output, silent with mute; say takes its one line
+    // about a missing sound device.
+    void OpenSpeaker(bool mute, std::unique_ptr<SoundOutput> output, hosts::Speaker::Say say) {
+        speaker_ = std::make_unique<hosts::Speaker>(mute, std::move(output), epoch_, std::move(say));
     }
     // Lets the speaker's last changes sound and closes it; the speaker is
     // silent from then on.
@@ -32,7 +33,7 @@ protected:
 
 private:
     const std::chrono::steady_clock::time_point epoch_ = std::chrono::steady_clock::now();
-    std::unique_ptr<SdlSpeaker> speaker_;
+    std::unique_ptr<hosts::Speaker> speaker_;
 };
 
 }  // namespace hosts

@@ -28,6 +28,7 @@
 #include "hosts/terminal/terminal_input.h"
 #include "hosts/terminal/terminal_render.h"
 #include "hosts/terminal/terminal_signals.h"
+#include "hosts/window/sdl_sound_output.h"
 
 namespace hosts {
 
@@ -199,7 +200,7 @@ private:
 bool TerminalHost::Start(std::string& why_not) {
     // SDL's audio starts on the speaker's own thread, so the first frame
     // never waits for it.
-    OpenSpeaker(options_.mute, [this](const std::string& line) {
+    OpenSpeaker(options_.mute, std::make_unique<SdlSoundOutput>(), [this](const std::string& line) {
         std::lock_guard lock(audio_notice_mutex_);
         audio_notice_ = line + "\n";
     });

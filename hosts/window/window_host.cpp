@@ -24,7 +24,7 @@
 //  - --audience[=N]: the same picture, in the same frame, in a borderless
 //    full-screen window on display N that never keeps the keyboard; closing
 //    it closes only it
-//  - the speaker through SDL audio (hosts/common); without a sound device a
+//  - the speaker (hosts/common) through SDL audio; without a sound device a
 //    note over the screen says the buzzer is silent
 
 #include "hosts/window/window_host.h"
@@ -50,6 +50,7 @@
 #include "hosts/common/real_time_host.h"
 #include "hosts/window/audience_window.h"
 #include "hosts/window/sdl_keys.h"
+#include "hosts/window/sdl_sound_output.h"
 #include "hosts/window/text_renderer.h"
 #include "hosts/window/window_icon.h"
 #include "hosts/window/window_manager.h"
@@ -373,8 +374,8 @@ bool WindowHost::Open(std::string& why_not) {
     // SDL's audio starts on the speaker's thread, so the first frame never
     // waits for it; its word that there is no sound comes back as an event.
     no_sound_event_ = SDL_RegisterEvents(1);
-    OpenSpeaker(options_.mute, [this](const std::string& line) {
-        SdlSpeaker::SayOnStandardError(line);
+    OpenSpeaker(options_.mute, std::make_unique<SdlSoundOutput>(), [this](const std::string& line) {
+        hosts::Speaker::SayOnStandardError(line);
         if (no_sound_event_ == static_cast<uint32_t>(-1)) return;
         SDL_Event event{};
         event.type = no_sound_event_;

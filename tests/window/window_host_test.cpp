@@ -575,7 +575,7 @@ TEST(WindowHostDisplayLost, EndsAsTheProgramWithTheSpeakerClosedWhenTheXServerDi
     std::remove((base + ".log").c_str());
     std::vector<int16_t> signal(bytes.size() / 2);
     std::memcpy(signal.data(), bytes.data(), signal.size() * 2);
-    auto analysis = window_test::FindPulses(signal, 48000, {1000, 1500, 2000, 2500});
+    auto analysis = sound_test::FindPulses(signal, 48000, {1000, 1500, 2000, 2500});
     EXPECT_GT(analysis.pulses.size(), 100u);
 }
 
@@ -639,14 +639,14 @@ TEST_F(WindowHost, BuzzerSweepsFourPulsesOfExactlyTwoMilliseconds) {
     std::vector<int16_t> signal(bytes.size() / 2);
     std::memcpy(signal.data(), bytes.data(), signal.size() * 2);
 
-    auto analysis = window_test::FindPulses(signal, 48000, {1000, 1500, 2000, 2500});
+    auto analysis = sound_test::FindPulses(signal, 48000, {1000, 1500, 2000, 2500});
     ASSERT_GT(analysis.pulses.size(), 400u);
     EXPECT_EQ(analysis.pulses.front().tone, 0);
     EXPECT_EQ(analysis.pulses.back().tone, 3) << "a sweep is played whole";
     // Every sweep is 1000, 1500, 2000, 2500 Hz in that order, each pulse 2 ms
     // (96 samples) on the program's own time, however late its thread woke:
     // only a hold-up longer than the speaker's leeway may stretch one.
-    auto exactness = window_test::MeasureSweeps(analysis, 4, 96);
+    auto exactness = sound_test::MeasureSweeps(analysis, 4, 96);
     EXPECT_EQ(exactness.out_of_order, 0u) << "of " << exactness.pulses;
     EXPECT_EQ(exactness.median_samples, 96.0);
     EXPECT_GE(exactness.ExactShare(), 0.99) << exactness.exact << " of " << exactness.pulses;

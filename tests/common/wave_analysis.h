@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace window_test {
+namespace sound_test {
 
 // A run of half-waves of one expected tone: one pulse as the speaker played it.
 struct Pulse {
@@ -51,4 +51,4 @@ struct PulseExactness {
 
 PulseExactness MeasureSweeps(const PulseAnalysis& analysis, size_t tones, int64_t expected_samples);
 
-}  // namespace window_test
+}  // namespace sound_test

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace window_test {
+namespace sound_test {
 
 namespace {
 
@@ -103,4 +103,4 @@ PulseExactness MeasureSweeps(const PulseAnalysis& analysis, size_t tones, int64_
     return result;
 }
 
-}  // namespace window_test
+}  // namespace sound_test

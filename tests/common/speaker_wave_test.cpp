@@ -62,7 +62,7 @@ std::vector<int16_t> RenderAll(const std::vector<console::ToneEvent>& events, in
 
 TEST(SpeakerWave, BuzzerSweepGivesFourPulsesOfTwoMillisecondsEach) {
     auto signal = RenderAll(BuzzerSweeps(100ms, 5), kRate / 2, 256);
-    auto analysis = window_test::FindPulses(signal, kRate, {1000, 1500, 2000, 2500});
+    auto analysis = sound_test::FindPulses(signal, kRate, {1000, 1500, 2000, 2500});
     // The first change is heard at its time plus the latency, to the sample.
     EXPECT_EQ(analysis.first_sound, (100 + 25) * kRate / 1000);
     ASSERT_EQ(analysis.pulses.size(), 20u);
@@ -96,7 +96,7 @@ TEST(SpeakerWave, FrequencyIsTheTimersDivisorNotTheOneAsked) {
                    Case{6000, 1193182.0 / 198}}) {
         SCOPED_TRACE(c.asked_hz);
         auto signal = RenderAll({On(0ms, c.asked_hz), Off(2s)}, 2 * kRate + kRate / 10, 512);
-        auto analysis = window_test::FindPulses(signal, kRate, {c.heard_hz});
+        auto analysis = sound_test::FindPulses(signal, kRate, {c.heard_hz});
         ASSERT_EQ(analysis.pulses.size(), 1u);
         EXPECT_NEAR(analysis.measured_hz[0], c.heard_hz, c.heard_hz * 1e-4);
         EXPECT_NEAR(static_cast<double>(analysis.pulses[0].samples), 2.0 * kRate, kRate / c.heard_hz);
@@ -120,7 +120,7 @@ TEST(SpeakerWave, ChangeTooLateForItsSampleIsHeardAtOnce) {
     // A change whose sample (at 10 ms + latency = 35 ms) is long gone.
     wave.Add(On(10ms, 1000));
     wave.Render(out.data() + 2400, 2400, 100ms);
-    auto analysis = window_test::FindPulses(out, kRate, {1000});
+    auto analysis = sound_test::FindPulses(out, kRate, {1000});
     EXPECT_EQ(analysis.first_sound, 2400);
 }
 
@@ -145,7 +145,7 @@ TEST(SpeakerWave, DeviceFallenBehindIsMetAgainAfterASilence) {
     wave.Add(On(1s, 1000));
     std::vector<int16_t> later(4800);
     wave.Render(later.data(), 4800, 1s + 5ms);
-    auto analysis = window_test::FindPulses(later, kRate, {1000});
+    auto analysis = sound_test::FindPulses(later, kRate, {1000});
     EXPECT_EQ(analysis.first_sound, 25 * kRate / 1000 - 480);
 }
 
@@ -169,7 +169,7 @@ TEST(SpeakerWave, DeviceOpenedAgainHearsAWaitingChangeOnItsOwnSample) {
         wave.Resume(1s + c.opened_after, latency);
         std::vector<int16_t> heard(9600);
         wave.Render(heard.data(), 9600, 1s + c.opened_after);
-        auto analysis = window_test::FindPulses(heard, kRate, {1000});
+        auto analysis = sound_test::FindPulses(heard, kRate, {1000});
         ASSERT_EQ(analysis.pulses.size(), 1u);
         EXPECT_EQ(analysis.first_sound, c.first_sample);
         EXPECT_EQ(analysis.pulses[0].samples, 96);
