@@ -24,11 +24,11 @@
 #include "console/keyboard.h"
 #include "hosts/common/screen_note.h"
 #include "hosts/common/real_time_host.h"
+#include "hosts/terminal/alsa_sound_output.h"
 #include "hosts/terminal/terminal_environment.h"
 #include "hosts/terminal/terminal_input.h"
 #include "hosts/terminal/terminal_render.h"
 #include "hosts/terminal/terminal_signals.h"
-#include "hosts/window/sdl_sound_output.h"
 
 namespace hosts {
 
@@ -198,9 +198,9 @@ private:
 };
 
 bool TerminalHost::Start(std::string& why_not) {
-    // SDL's audio starts on the speaker's own thread, so the first frame
-    // never waits for it.
-    OpenSpeaker(options_.mute, std::make_unique<SdlSoundOutput>(), [this](const std::string& line) {
+    // ALSA starts on the speaker's own thread, so the first frame never
+    // waits for it.
+    OpenSpeaker(options_.mute, std::make_unique<AlsaSoundOutput>(), [this](const std::string& line) {
         std::lock_guard lock(audio_notice_mutex_);
         audio_notice_ = line + "\n";
     });

@@ -18,7 +18,7 @@
 //  - the terminal put back on every way out: the program's end, SIGINT (the
 //    PC's Ctrl-Break), SIGTERM, SIGHUP, a crash; SIGTSTP and SIGCONT
 //  - waits with ppoll to the deadline: an idle program costs no CPU
-//  - the speaker through SDL audio (hosts/common)
+//  - the speaker (hosts/common) through ALSA, its errors kept off the board
 
 #include <memory>
 #include <string>

@@ -118,7 +118,7 @@ class Package(unittest.TestCase):
             self.assertIn("Package: scoreboard\n", fields)
             self.assertIn("Version: %s\n" % VERSION, fields)
             depends = fields.split("Depends:", 1)[1]
-            for library in ("libsdl2-2.0-0", "libx11-6", "libc6", "libstdc++6"):
+            for library in ("libsdl2-2.0-0", "libasound2", "libx11-6", "libc6", "libstdc++6"):
                 self.assertIn(library, depends)
             listing = run("dpkg-deb", "-c", deb).stdout.splitlines()
             files = {line.split()[-1][len("./usr/"):] for line in listing if not line.startswith("d")}

@@ -18,6 +18,8 @@ import time
 
 import pyte
 
+import alsa_config
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCOREBOARD = os.environ.get("SCOREBOARD", "scoreboard")
 
@@ -84,9 +86,12 @@ class Terminal:
         # xterm: the 16 ANSI colours; tests of 256 colours and 24-bit ask for them.
         environment.setdefault("TERM", "xterm")
         environment.pop("COLORTERM", None)
-        environment["SDL_AUDIODRIVER"] = environment.get("SDL_AUDIODRIVER", "dummy")
+        # The speaker sounds into a device that keeps nothing, unless the
+        # test says where its sound goes (alsa_config); None unsets a variable.
+        environment.update(alsa_config.silent())
         if env:
             environment.update(env)
+        environment = {name: value for name, value in environment.items() if value is not None}
         pid, fd = pty.fork()
         if pid == 0:
             try:

@@ -19,6 +19,7 @@ from Xlib import X, display as xdisplay
 from Xlib.ext import xtest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import alsa_config  # noqa: E402
 from pty_terminal import FONT, SCOREBOARD  # noqa: E402
 
 KEY_SHIFT_L, KEY_SHIFT_R, KEY_CONTROL_L, KEY_ALT_L = 50, 62, 37, 64
@@ -35,7 +36,7 @@ class Kitty:
         number = self.xvfb.stdout.readline().decode().strip()
         self.display_name = ":" + number
         self.socket = "unix:" + os.path.join(self.folder, "kitty.sock")
-        env = dict(os.environ, DISPLAY=self.display_name, LIBGL_ALWAYS_SOFTWARE="1", SDL_AUDIODRIVER="dummy")
+        env = dict(os.environ, DISPLAY=self.display_name, LIBGL_ALWAYS_SOFTWARE="1", **alsa_config.silent())
         env.pop("COLORTERM", None)
         self.kitty = subprocess.Popen(
             ["kitty", "--config", "NONE", "-o", "allow_remote_control=yes", "--listen-on", self.socket,

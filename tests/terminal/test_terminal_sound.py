@@ -1,7 +1,7 @@
-"""The terminal host's speaker through SDL's disk audio driver: the buzzer's
-sweep is four pulses of 2 ms at 1000, 1500, 2000 and 2500 Hz, measured with
-sox; without a device the host says so once and runs silent; --mute opens
-no audio at all."""
+"""The terminal host's speaker through ALSA's file plugin: the buzzer's sweep
+is four pulses of 2 ms at 1000, 1500, 2000 and 2500 Hz, measured with sox;
+without a device the host says so once, keeps ALSA's own error lines off the
+board, and runs silent; --mute opens no audio at all."""
 
 import os
 import statistics
@@ -11,6 +11,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import alsa_config  # noqa: E402
 from pty_terminal import SCOREBOARD, Terminal  # noqa: E402
 
 RATE = 48000
@@ -112,10 +113,10 @@ class Speaker(unittest.TestCase):
         finally:
             terminal.close()
 
-    def test_buzzer_pulses_through_the_disk_driver(self):
+    def test_buzzer_pulses_through_the_file_plugin(self):
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "speaker.raw")
-            self.run_buzzer({"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": path, "SDL_DISKAUDIODELAY": "0"})
+            self.run_buzzer(alsa_config.to_file(path))
             samples = samples_of(path)
             found = pulses(samples)
             # The first sweep, measured by sox.
@@ -133,14 +134,15 @@ class Speaker(unittest.TestCase):
             self.assertAlmostEqual(statistics.median(durations), 2.0, delta=0.2, msg=durations[:16])
 
     def test_no_device_is_said_once_and_the_program_runs_silent(self):
-        terminal = self.run_buzzer({"SDL_AUDIODRIVER": "no-such-driver"})
+        terminal = self.run_buzzer(alsa_config.no_device())
         said = bytes(terminal.raw).count(b"the speaker is silent")
         self.assertEqual(said, 1)
+        self.assertNotIn(b"ALSA lib", bytes(terminal.raw))
 
     def test_mute_opens_no_audio(self):
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "speaker.raw")
-            self.run_buzzer({"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": path}, args=["--mute"])
+            self.run_buzzer(alsa_config.to_file(path), args=["--mute"])
             self.assertFalse(os.path.exists(path))
 
 

@@ -1,8 +1,8 @@
 """The terminal host held up: stopped with SIGSTOP and continued with SIGCONT
 while the game clock runs, it shows the time since Enter against the wall
 clock within a tenth, every stall made good; stopped across the buzzer's end
-second, the buzzer still stops at that second (heard through SDL's disk audio
-driver) rather than a minute later."""
+second, the buzzer still stops at that second (heard through ALSA's file
+plugin) rather than a minute later."""
 
 import os
 import signal
@@ -12,6 +12,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import alsa_config  # noqa: E402
 from pty_terminal import SCOREBOARD, Terminal  # noqa: E402
 
 TITLE = "THE BRAMBLEWICK SERIES"
@@ -20,9 +21,7 @@ F4 = "\x1bOS"
 
 
 def start(env=None):
-    environment = {"SDL_AUDIODRIVER": "dummy"}
-    environment.update(env or {})
-    terminal = Terminal([SCOREBOARD, "--frontend=terminal"], env=environment)
+    terminal = Terminal([SCOREBOARD, "--frontend=terminal"], env=env)
     terminal.wait_for_text(TITLE, 10)
     terminal.send("x")
     terminal.wait_for_text("F1-Help", 10)
@@ -96,7 +95,7 @@ class Stalls(unittest.TestCase):
     def test_the_buzzer_stops_at_its_end_second_after_a_stop_across_it(self):
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "speaker.raw")
-            terminal = start({"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": path, "SDL_DISKAUDIODELAY": "0"})
+            terminal = start(alsa_config.to_file(path))
             try:
                 # The PC's time of day starts as the local time, so its
                 # seconds turn with the wall's (a tick late at most). B at a

@@ -1,0 +1,96 @@
+// The speaker through ALSA, as the terminal host plays it, with ALSA's own
+// configuration variable pointing at a file of the test's: the file plugin
+// over the null device writes what it is given as fast as it is asked, so
+// the file shows every pulse as the sound card would hear it.
+
+#include "hosts/terminal/alsa_sound_output.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hosts/common/speaker.h"
+#include "speaker_pulses.h"
+#include "wave_analysis.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+class AlsaSoundOutput : public ::testing::Test {
+protected:
+    // Points ALSA at a configuration of one default device. Each test has a
+    // file of its own: ALSA reads a file again only when its name, size or
+    // time changes.
+    void UseDefault(const std::string& definition) {
+        std::ofstream(config_path_) << "pcm.!default " << definition << "\n";
+        setenv("ALSA_CONFIG_PATH", config_path_.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("ALSA_CONFIG_PATH");
+        std::remove(config_path_.c_str());
+        std::remove(sound_path_.c_str());
+    }
+    const std::string config_path_ = "/tmp/alsa_sound_output_test_" + std::to_string(getpid()) + "_" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name() + ".conf";
+    const std::string sound_path_ = "/tmp/alsa_sound_output_test_" + std::to_string(getpid()) + ".raw";
+};
+
+TEST_F(AlsaSoundOutput, PulsesThroughTheFilePluginAreExactlyTwoMillisecondsAndKeepToTheClock) {
+    UseDefault("{ type file; slave.pcm { type null }; file \"" + sound_path_ + "\"; format \"raw\" }");
+    auto epoch = Clock::now();
+    {
+        hosts::Speaker speaker(false, std::make_unique<hosts::AlsaSoundOutput>(), epoch);
+        ASSERT_TRUE(speaker.Audible());
+        ASSERT_TRUE(sound_test::OpenWithSilence(speaker, epoch));
+        std::this_thread::sleep_for(50ms);
+        sound_test::PlaySweeps(speaker, epoch, 25);
+        std::this_thread::sleep_for(100ms);
+    }
+    auto elapsed = Clock::now() - epoch;
+    auto analysis = sound_test::FindPulses(sound_test::ReadSamples(sound_path_), 48000, {1000, 1500, 2000, 2500});
+    // The null device takes samples at once: only the speaker's own pacing
+    // keeps the file from running ahead of the clock.
+    double elapsed_samples = std::chrono::duration<double>(elapsed).count() * 48000;
+    EXPECT_LT(static_cast<double>(analysis.last_sound), elapsed_samples + 0.1 * 48000);
+    auto exactness = sound_test::MeasureSweeps(analysis, 4, 96);
+    EXPECT_EQ(exactness.pulses, 100u);
+    EXPECT_EQ(exactness.out_of_order, 0u);
+    EXPECT_EQ(exactness.median_samples, 96.0);
+    EXPECT_GE(exactness.ExactShare(), 0.99) << exactness.exact << " of " << exactness.pulses;
+}
+
+// ALSA would print its own lines about a device it cannot find on standard
+// error, which is the board; the speaker's one line carries the reason.
+TEST_F(AlsaSoundOutput, ADefaultThatCannotOpenIsSaidOnceAndAlsaPrintsNothing) {
+    UseDefault("\"no_such_device\"");
+    std::vector<std::string> said;
+    std::mutex said_mutex;
+    testing::internal::CaptureStderr();
+    {
+        hosts::Speaker speaker(false, std::make_unique<hosts::AlsaSoundOutput>(), Clock::now(),
+                               [&](const std::string& line) {
+                                   std::lock_guard lock(said_mutex);
+                                   said.push_back(line);
+                               });
+        ASSERT_TRUE(speaker.Audible());
+        speaker.Play(sound_test::On(0ns, 1000));
+        auto until = Clock::now() + 5s;
+        while (speaker.Audible() && Clock::now() < until) std::this_thread::sleep_for(5ms);
+        EXPECT_FALSE(speaker.Audible());
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], "scoreboard: no audio device (No such file or directory); the speaker is silent");
+}
+
+}  // namespace
