@@ -3,8 +3,8 @@
 budget: CPU while idle and while the clock runs (and a DOS-style spin for
 scale), key-to-screen latency through a pty, bytes written while the clock
 runs for a minute against an ncurses replay of the same screens, start to
-first frame, resident memory (each in the forced environment, SDL's dummy
-audio driver and a terminal that answers, and in the default one), the
+first frame, resident memory (each in the forced environment, ALSA's null
+device and a terminal that answers, and in the default one), the
 buzzer's pulses exact to the sample with the machine as it is and with
 every core loaded, the game clock against wall time with every
 core loaded, and the tenths lost when the process is stopped N times for M
@@ -29,6 +29,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "terminal"))
 
+import alsa_config  # noqa: E402
 import pty_terminal  # noqa: E402
 from pty_terminal import Terminal  # noqa: E402
 
@@ -44,12 +45,12 @@ def report(name, value, unit, budget=None, ok=None, note=""):
 
 # --- running the program -----------------------------------------------------
 
-# The two environments the figures are taken in: the forced one (SDL's dummy
-# audio driver, a terminal that answers every query) and the default one, as a
-# user runs the program (SDL probes for a sound system; here the terminal
-# still answers unless a bench says otherwise).
-FORCED = {"SDL_AUDIODRIVER": "dummy"}
-DEFAULT = {"SDL_AUDIODRIVER": ""}  # SDL takes an empty name for none given
+# The two environments the figures are taken in: the forced one (ALSA's null
+# device, a terminal that answers every query) and the default one, as a user
+# runs the program (the machine's own ALSA configuration, whatever device it
+# has or lacks; here the terminal still answers unless a bench says otherwise).
+FORCED = alsa_config.silent()
+DEFAULT = alsa_config.machine()
 
 
 def start(scoreboard, args=(), env=None, answer=True):
@@ -112,8 +113,8 @@ def bench_cpu(options):
         spin.wait()
     report("CPU, a DOS-style spin (for scale)", "%.1f" % (spin_share * 100), "%")
 
-    # With sound (SDL's dummy driver, the device closed while the speaker is
-    # silent) against --mute, which opens no audio at all: the floor.
+    # With sound (ALSA's null device, closed while the speaker is silent)
+    # against --mute, which opens no audio at all: the floor.
     for label, args in (("", ()), (", --mute", ("--mute",))):
         terminal = start(options.scoreboard, args=args)
         try:
@@ -262,7 +263,7 @@ def resident_kib(pid, field):
 
 
 def bench_memory(options):
-    for label, args, env in (("with sound (SDL dummy driver)", (), FORCED),
+    for label, args, env in (("with sound (ALSA null device)", (), FORCED),
                              ("with sound, default environment", (), DEFAULT), ("--mute", ("--mute",), FORCED)):
         sound = not args
         terminal = start(options.scoreboard, args=args, env=env)
@@ -284,11 +285,12 @@ def bench_memory(options):
             finish(terminal)
         report("resident memory, peak, %s" % label, "%.2f" % (peak / 1024), "MiB", "< 8 MiB", peak < 8 * 1024)
         if sound:
-            # SDL's audio by itself, in the same environment: the part of the
-            # figure that the host does not control.
-            floor = int(subprocess.run([options.sdl_audio_floor], env=dict(os.environ, **env), capture_output=True,
+            # ALSA by itself, in the same environment: the part of the figure
+            # that the host does not control.
+            environment = {name: value for name, value in dict(os.environ, **env).items() if value is not None}
+            floor = int(subprocess.run([options.alsa_audio_floor], env=environment, capture_output=True,
                                        text=True, timeout=30).stdout.split()[0])
-            report("resident memory, SDL's audio alone, " + label.replace("with sound", "").strip(" ,()"),
+            report("resident memory, ALSA alone, " + label.replace("with sound", "").strip(" ,()"),
                    "%.2f" % (floor / 1024), "MiB", note="an empty program; the host is %.2f MiB more" %
                    ((peak - floor) / 1024))
 
@@ -436,8 +438,7 @@ def pulse_exactness(options, seconds):
     and within a sample of it, and the share out of order."""
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "speaker.raw")
-        terminal = start(options.scoreboard, env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": path,
-                                                  "SDL_DISKAUDIODELAY": "0"})
+        terminal = start(options.scoreboard, env=alsa_config.to_file(path))
         try:
             to_board(terminal)
             terminal.send("b")
@@ -458,7 +459,7 @@ def pulse_exactness(options, seconds):
 
 
 def bench_pulses(options):
-    """The buzzer through SDL's disk driver with the machine as it is, then
+    """The buzzer through ALSA's file plugin with the machine as it is, then
     with every core loaded by a spin: the pulses keep to their 2 ms."""
     for label in ("", ", every core loaded"):
         load = []
@@ -498,7 +499,7 @@ def main():
     options = parser.parse_args()
     options.scoreboard = os.path.join(options.build, "bin", "scoreboard")
     options.ncurses_replay = os.path.join(options.build, "bench", "bench_ncurses_replay")
-    options.sdl_audio_floor = os.path.join(options.build, "bench", "bench_sdl_audio_floor")
+    options.alsa_audio_floor = os.path.join(options.build, "bench", "bench_alsa_audio_floor")
     pty_terminal.SCOREBOARD = options.scoreboard
     print("%-44s %12s %-6s %-16s %-11s %s" % ("benchmark", "figure", "unit", "budget", "verdict", "note"))
     for name in options.only or list(BENCHES):
