@@ -1,5 +1,7 @@
 #include "speaker_pulses.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -55,6 +57,14 @@ bool OpenWithSilence(hosts::Speaker& speaker, Clock::time_point epoch) {
     const auto opened_by = Clock::now() + std::chrono::seconds(10);
     while (!speaker.DeviceOpen() && Clock::now() < opened_by) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return speaker.DeviceOpen();
+}
+
+void ExpectExactSweeps(const PulseAnalysis& analysis, size_t pulses) {
+    auto exactness = MeasureSweeps(analysis, std::size(kSweepHz), 96);
+    EXPECT_EQ(exactness.pulses, pulses);
+    EXPECT_EQ(exactness.out_of_order, 0u);
+    EXPECT_EQ(exactness.median_samples, 96.0);
+    EXPECT_GE(exactness.ExactShare(), 0.99) << exactness.exact << " of " << exactness.pulses;
 }
 
 std::vector<int16_t> ReadSamples(const std::string& path) {

@@ -12,6 +12,7 @@
 
 #include "console/host.h"
 #include "hosts/common/speaker.h"
+#include "wave_analysis.h"
 
 namespace sound_test {
 
@@ -28,6 +29,11 @@ std::vector<console::ToneEvent> PlaySweeps(hosts::Speaker& speaker, std::chrono:
 // Opens the speaker's device with a silent change and waits until it is
 // open, so that the time a starved machine takes to open it is not counted.
 bool OpenWithSilence(hosts::Speaker& speaker, std::chrono::steady_clock::time_point epoch);
+
+// Checks that `pulses` pulses were heard, each sweep's tones in order and
+// each pulse exactly 96 samples (2 ms at 48 kHz), but for a rare one that a
+// hold-up longer than the speaker's grace stretched.
+void ExpectExactSweeps(const PulseAnalysis& analysis, size_t pulses);
 
 // A file of 16-bit samples in the machine's order.
 std::vector<int16_t> ReadSamples(const std::string& path);

@@ -121,10 +121,7 @@ TEST(Speaker, PulsesMadeInRealTimeLandOnTheirSamplesAndKeepToTheClock) {
     // end no later than the time passed and the latency allow.
     double elapsed_samples = std::chrono::duration<double>(elapsed).count() * 48000;
     EXPECT_LT(static_cast<double>(analysis.last_sound), elapsed_samples + 0.1 * 48000);
-    auto exactness = sound_test::MeasureSweeps(analysis, 4, 96);
-    EXPECT_EQ(exactness.pulses, 100u);
-    EXPECT_EQ(exactness.out_of_order, 0u);
-    EXPECT_EQ(exactness.median_samples, 96.0);
+    sound_test::ExpectExactSweeps(analysis, 100);
 
     // The same changes rendered offline, with no device and no threads, and
     // put where the sound starts: every change must be in its sample. The

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "speaker_pulses.h"
 #include "wave_analysis.h"
 
 namespace {
@@ -17,20 +18,8 @@ using std::chrono::nanoseconds;
 constexpr int kRate = 48000;
 constexpr nanoseconds kLatency = 25ms;
 
-console::ToneEvent On(nanoseconds time, int hz) {
-    console::ToneEvent event;
-    event.time = time;
-    event.on = true;
-    event.asked_hz = hz;
-    event.divisor = static_cast<uint16_t>(1193182 / hz);
-    return event;
-}
-
-console::ToneEvent Off(nanoseconds time) {
-    console::ToneEvent event;
-    event.time = time;
-    return event;
-}
+using sound_test::Off;
+using sound_test::On;
 
 // The buzzer's sweep as the program plays it: four pulses of 2 ms, the
 // speaker switched off after each, `sweeps` times.

@@ -62,11 +62,7 @@ TEST_F(AlsaSoundOutput, PulsesThroughTheFilePluginAreExactlyTwoMillisecondsAndKe
     // keeps the file from running ahead of the clock.
     double elapsed_samples = std::chrono::duration<double>(elapsed).count() * 48000;
     EXPECT_LT(static_cast<double>(analysis.last_sound), elapsed_samples + 0.1 * 48000);
-    auto exactness = sound_test::MeasureSweeps(analysis, 4, 96);
-    EXPECT_EQ(exactness.pulses, 100u);
-    EXPECT_EQ(exactness.out_of_order, 0u);
-    EXPECT_EQ(exactness.median_samples, 96.0);
-    EXPECT_GE(exactness.ExactShare(), 0.99) << exactness.exact << " of " << exactness.pulses;
+    sound_test::ExpectExactSweeps(analysis, 100);
 }
 
 // ALSA would print its own lines about a device it cannot find on standard

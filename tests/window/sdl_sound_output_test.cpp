@@ -40,11 +40,7 @@ TEST(SdlSoundOutput, PulsesThroughTheDiskDriverAreExactlyTwoMilliseconds) {
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "SDL's audio left running";
     auto analysis = sound_test::FindPulses(sound_test::ReadSamples(path), 48000, {1000, 1500, 2000, 2500});
     std::remove(path.c_str());
-    auto exactness = sound_test::MeasureSweeps(analysis, 4, 96);
-    EXPECT_EQ(exactness.pulses, 100u);
-    EXPECT_EQ(exactness.out_of_order, 0u);
-    EXPECT_EQ(exactness.median_samples, 96.0);
-    EXPECT_GE(exactness.ExactShare(), 0.99) << exactness.exact << " of " << exactness.pulses;
+    sound_test::ExpectExactSweeps(analysis, 100);
 }
 
 TEST(SdlSoundOutput, NoSuchDriverGivesSdlsReason) {
