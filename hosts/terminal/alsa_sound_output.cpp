@@ -83,10 +83,15 @@ void AlsaSoundOutput::Run() {
 
 void AlsaSoundOutput::Write() {
     std::vector<int16_t> period(static_cast<size_t>(period_samples_));
+    bool lost = false;
     while (running_.load(std::memory_order_relaxed)) {
+        // The speaker's fill keeps to the clock, so a lost device still
+        // takes its samples in step: the speaker's changes go on being
+        // played out, to nowhere, and after the next silence it closes and
+        // opens a device anew.
         fill_(period.data(), period_samples_);
         const int16_t* next = period.data();
-        snd_pcm_sframes_t left = period_samples_;
+        snd_pcm_sframes_t left = lost ? 0 : period_samples_;
         while (left > 0 && running_.load(std::memory_order_relaxed)) {
             const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, next, static_cast<snd_pcm_uframes_t>(left));
             if (written > 0) {
@@ -103,9 +108,8 @@ void AlsaSoundOutput::Write() {
             // An underrun (the machine held this thread up) or a suspended
             // device: start it again, and the next samples go on in step.
             if (snd_pcm_recover(pcm_, error, 1) < 0) {
-                // The device is gone: the speaker plays nothing more on it,
-                // and opens a device again after the next silence.
-                return;
+                lost = true;
+                break;
             }
         }
     }

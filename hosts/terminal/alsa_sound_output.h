@@ -9,6 +9,8 @@
 //    where the device wants another rate
 //  - a writer thread of its own while the device is open; an underrun (the
 //    machine held the writer up) is recovered from and the sound goes on
+//  - a device lost while open (its writes fail for good): played out to
+//    nowhere in step with the clock, and let go after the next silence
 //  - devices with no pacing of their own (ALSA's null and file plugins):
 //    the speaker's fill holds them to the clock
 //  - a busy or stalled device never holds the speaker: the device is used

@@ -65,6 +65,28 @@ TEST_F(AlsaSoundOutput, PulsesThroughTheFilePluginAreExactlyTwoMillisecondsAndKe
     sound_test::ExpectExactSweeps(analysis, 100);
 }
 
+// A device whose writes fail for good (here a file plugin writing to a full
+// disk) is played out to nowhere, in step with the clock, and let go after
+// the next silence like any other; the next tone opens a device again.
+TEST_F(AlsaSoundOutput, ADeviceThatFailsIsLetGoAfterTheNextSilence) {
+    UseDefault("{ type file; slave.pcm { type null }; file \"/dev/full\"; format \"raw\" }");
+    auto epoch = Clock::now();
+    hosts::Speaker speaker(false, std::make_unique<hosts::AlsaSoundOutput>(), epoch);
+    ASSERT_TRUE(speaker.Audible());
+    auto closed_within = [&](std::chrono::seconds limit) {
+        auto until = Clock::now() + limit;
+        while (speaker.DeviceOpen() && Clock::now() < until) std::this_thread::sleep_for(10ms);
+        return !speaker.DeviceOpen();
+    };
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_TRUE(sound_test::OpenWithSilence(speaker, epoch));
+        sound_test::PlaySweeps(speaker, epoch, 5);
+        EXPECT_TRUE(closed_within(3s)) << "a lost device kept open";
+    }
+    EXPECT_TRUE(speaker.Audible());
+}
+
 // ALSA would print its own lines about a device it cannot find on standard
 // error, which is the board; the speaker's one line carries the reason.
 TEST_F(AlsaSoundOutput, ADefaultThatCannotOpenIsSaidOnceAndAlsaPrintsNothing) {
