@@ -25,6 +25,11 @@ constexpr std::chrono::milliseconds kLongestFillWait{100};
 // buzzer or between its sweeps, and than the device's buffers.
 constexpr std::chrono::seconds kCloseAfterSilence{1};
 
+// A device that would not open is tried again at the first change this long
+// after: one may come (a speaker plugged in, a card another program lets
+// go), and the buzzer's changes come a thousand a second.
+constexpr std::chrono::seconds kOpenAgainAfter{1};
+
 // The longest the end of the program waits for its last sound to be heard.
 constexpr std::chrono::milliseconds kLongestDrain{250};
 
@@ -64,7 +69,7 @@ void Speaker::Play(const console::ToneEvent& event) {
     std::lock_guard lock(mutex_);
     if (state_ == State::Silent) return;
     wave_->Add(event);
-    if (!device_open_) changed_.notify_all();
+    if (!device_open_ && !waiting_to_open_again_) changed_.notify_all();
 }
 
 bool Speaker::Audible() {
@@ -97,9 +102,14 @@ void Speaker::Run() {
         const bool opened = OpenDevice();
         lock.lock();
         if (!opened) {
-            state_ = State::Silent;
-            changed_.notify_all();
-            break;
+            // What came meanwhile is not heard; the first change after the
+            // pause tries the device again.
+            waiting_to_open_again_ = true;
+            changed_.wait_for(lock, kOpenAgainAfter, [this] { return stopping_; });
+            waiting_to_open_again_ = false;
+            wave_->Discard();
+            if (stopping_) break;
+            continue;
         }
         // Open until a second of silence; at the end, until the last changes
         // have sounded (a tone that ended just before the program did is not

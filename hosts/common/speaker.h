@@ -12,7 +12,7 @@
 //    with the change still on its own sample, and closed after a second of
 //    silence, so a silent speaker costs no CPU
 //  - a device with no pacing of its own (a file writer) held to the clock
-//  - no audio device: said once, then silent
+//  - no audio device: said once, silent, and tried again at a later tone
 //  - mute: no sound system started at all
 //
 // Usage, from the host's thread:
@@ -55,8 +55,9 @@ public:
     // Takes one speaker change as soon as the program makes it.
     void Play(const console::ToneEvent& event);
 
-    // Waits for the sound system to start; true when sound is heard (not
-    // muted, and no device has failed to open).
+    // Waits for the sound system to start; true when it has (and not muted).
+    // A device that does not open is tried again a second later, at the
+    // next change.
     bool Audible();
     // True while a device is open.
     bool DeviceOpen();
@@ -78,6 +79,7 @@ private:
     State state_ = State::Silent;
     bool stopping_ = false;
     bool device_open_ = false;  // set and cleared only by the speaker's thread
+    bool waiting_to_open_again_ = false;  // a device would not open: changes wake no one
     bool closing_ = false;      // the device is being closed: fills do not wait
     std::optional<SpeakerWave> wave_;
     std::thread thread_;

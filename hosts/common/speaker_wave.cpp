@@ -50,6 +50,11 @@ void SpeakerWave::Resume(nanoseconds now, nanoseconds latency) {
     }
 }
 
+void SpeakerWave::Discard() {
+    pending_.clear();
+    on_ = false;
+}
+
 nanoseconds SpeakerWave::ReadyAt(int count) const {
     return TimeOf(position_ + count) - latency_ + kQueueGrace;
 }

@@ -50,6 +50,10 @@ public:
     // device's opening until the next long silence).
     void Resume(std::chrono::nanoseconds now, std::chrono::nanoseconds latency);
 
+    // Forgets the changes not yet rendered and falls silent: no device
+    // heard them, and the next change starts afresh.
+    void Discard();
+
     int64_t SamplesRendered() const { return position_; }
     // True when every change has been rendered and the speaker is off.
     bool Drained() const { return pending_.empty() && !on_; }

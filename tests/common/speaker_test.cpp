@@ -27,7 +27,8 @@ using sound_test::On;
 // What a RecordingOutput heard, kept beyond the output (the speaker owns it).
 struct Recording {
     bool start_fails = false;
-    bool open_fails = false;
+    std::atomic<bool> open_fails{false};
+    std::atomic<int> opens_tried{0};
     std::mutex mutex;
     int starts = 0;
     int stops = 0;
@@ -56,6 +57,7 @@ public:
         return !recording_->start_fails;
     }
     int Open(int, int buffer_samples, Fill fill, std::string& why_not) override {
+        ++recording_->opens_tried;
         if (recording_->open_fails) {
             why_not = "no device here";
             return 0;
@@ -216,9 +218,11 @@ TEST(Speaker, MutedStartsNoSoundSystem) {
     EXPECT_EQ(recording->Openings(), 0u);
 }
 
-// No sound system, or no device when the first tone comes: the speaker says
-// so once in the process's life, with the reason, and stays silent.
-TEST(Speaker, WithoutSoundSaysSoOnceAndStaysSilent) {
+// No sound system: the speaker says so once in the process's life, with the
+// reason, and stays silent. No device when a tone comes: silent too, and the
+// device is tried again at the first change a second later, so a speaker
+// plugged in meanwhile is heard.
+TEST(Speaker, WithoutSoundSaysSoOnceAndTriesAMissingDeviceAgainLater) {
     std::mutex said_mutex;
     std::vector<std::string> said;
     auto say = [&](const std::string& line) {
@@ -229,23 +233,46 @@ TEST(Speaker, WithoutSoundSaysSoOnceAndStaysSilent) {
     no_system->start_fails = true;
     auto no_device = std::make_shared<Recording>();
     no_device->open_fails = true;
+    auto wait_for = [](auto done) {
+        auto until = Clock::now() + 10s;
+        while (!done() && Clock::now() < until) std::this_thread::sleep_for(5ms);
+        return done();
+    };
     {
         auto first = MakeSpeaker(no_system, Clock::now(), false, say);
         EXPECT_FALSE(first->Audible());
         first->Play(On(0ns, 1000));
-        auto second = MakeSpeaker(no_device, Clock::now(), false, say);
+        auto epoch = Clock::now();
+        auto now = [&] { return Clock::now() - epoch; };
+        auto second = MakeSpeaker(no_device, epoch, false, say);
         EXPECT_TRUE(second->Audible()) << "its sound system started";
-        second->Play(On(0ns, 1000));
-        auto until = Clock::now() + 5s;
-        while (second->Audible() && Clock::now() < until) std::this_thread::sleep_for(5ms);
-        EXPECT_FALSE(second->Audible()) << "silent once no device opened";
-        second->Play(Off(0ns));
+        second->Play(On(now(), 1000));
+        ASSERT_TRUE(wait_for([&] { return no_device->opens_tried == 1; }));
+        const auto failed_at = Clock::now();
+        no_device->open_fails = false;  // a device comes
+        // Within the pause: not heard, and the device is not asked again.
+        second->Play(Off(now()));
+        second->Play(On(now(), 1500));
+        std::this_thread::sleep_until(failed_at + 1500ms);
+        EXPECT_EQ(no_device->opens_tried, 1);
         EXPECT_FALSE(second->DeviceOpen());
+        EXPECT_TRUE(second->Audible());
+        // The next change opens it, and what follows is heard.
+        second->Play(Off(now()));
+        ASSERT_TRUE(wait_for([&] { return second->DeviceOpen(); }));
+        EXPECT_EQ(no_device->opens_tried, 2);
+        second->Play(On(now(), 2000));
+        std::this_thread::sleep_for(100ms);
+        second->Play(Off(now()));
+        std::this_thread::sleep_for(100ms);
     }
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0], "scoreboard: no audio (no sound system here); the speaker is silent");
     EXPECT_EQ(no_system->stops, 0) << "stopped what never started";
     EXPECT_EQ(no_device->stops, 1);
+    ASSERT_EQ(no_device->Openings(), 1u);
+    auto analysis = sound_test::FindPulses(no_device->Opening(0), 48000, {2000});
+    EXPECT_GT(analysis.last_sound - analysis.first_sound, 48000 / 20) << "the tone after the device came is heard";
 }
 
 }  // namespace

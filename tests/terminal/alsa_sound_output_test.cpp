@@ -88,7 +88,8 @@ TEST_F(AlsaSoundOutput, ADeviceThatFailsIsLetGoAfterTheNextSilence) {
 }
 
 // ALSA would print its own lines about a device it cannot find on standard
-// error, which is the board; the speaker's one line carries the reason.
+// error, which is the board, at every try; the speaker's one line carries the
+// reason.
 TEST_F(AlsaSoundOutput, ADefaultThatCannotOpenIsSaidOnceAndAlsaPrintsNothing) {
     UseDefault("\"no_such_device\"");
     std::vector<std::string> said;
@@ -101,10 +102,18 @@ TEST_F(AlsaSoundOutput, ADefaultThatCannotOpenIsSaidOnceAndAlsaPrintsNothing) {
                                    said.push_back(line);
                                });
         ASSERT_TRUE(speaker.Audible());
+        auto said_lines = [&] {
+            std::lock_guard lock(said_mutex);
+            return said.size();
+        };
         speaker.Play(sound_test::On(0ns, 1000));
         auto until = Clock::now() + 5s;
-        while (speaker.Audible() && Clock::now() < until) std::this_thread::sleep_for(5ms);
-        EXPECT_FALSE(speaker.Audible());
+        while (said_lines() == 0 && Clock::now() < until) std::this_thread::sleep_for(5ms);
+        // A tone after the pause tries the device again: not said again.
+        std::this_thread::sleep_for(1200ms);
+        speaker.Play(sound_test::Off(0ns));
+        std::this_thread::sleep_for(200ms);
+        EXPECT_FALSE(speaker.DeviceOpen());
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_EQ(said.size(), 1u);
