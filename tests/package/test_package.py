@@ -114,10 +114,11 @@ class Package(unittest.TestCase):
             self.assertEqual(len(debs), 1, debs)
             deb = os.path.join(out, debs[0])
             self.assertRegex(debs[0], r"^scoreboard_%s_[a-z0-9]+\.deb$" % re.escape(VERSION))
-            fields = run("dpkg-deb", "-f", deb, "Package", "Version", "Depends").stdout
+            fields = run("dpkg-deb", "-f", deb, "Package", "Version", "Depends", "Suggests").stdout
             self.assertIn("Package: scoreboard\n", fields)
+            self.assertIn("Suggests: pipewire-alsa | libasound2-plugins\n", fields)
             self.assertIn("Version: %s\n" % VERSION, fields)
-            depends = fields.split("Depends:", 1)[1]
+            depends = fields.split("Depends:", 1)[1].split("\nSuggests:", 1)[0]
             for library in ("libsdl2-2.0-0", "libasound2", "libx11-6", "libc6", "libstdc++6"):
                 self.assertIn(library, depends)
             listing = run("dpkg-deb", "-c", deb).stdout.splitlines()
