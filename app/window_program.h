@@ -17,4 +17,9 @@ std::string WindowProgramPath();
 // caller's). Returns only when it cannot, with the reason.
 std::string StartWindowProgram(char** argv);
 
+// From the window program: replaces this process by `scoreboard` with the
+// same arguments and --frontend=terminal, so a terminal run carries no SDL.
+// Returns only when it cannot.
+void StartTerminalProgram(int argc, char** argv);
+
 }  // namespace app

@@ -6,9 +6,18 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace hosts {
+
+bool NamedDisplayAnswers() {
+    if (!getenv("DISPLAY") || getenv("WAYLAND_DISPLAY") || getenv("SDL_VIDEODRIVER")) return true;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XCloseDisplay(display);
+    return true;
+}
 
 bool WindowManagerPresent(SDL_Window* window) {
     SDL_SysWMinfo info;

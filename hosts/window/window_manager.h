@@ -17,6 +17,12 @@ bool WindowManagerPresent(SDL_Window* window);
 // run. True elsewhere (not X11, or a GPU may be there).
 bool DisplayMayHaveGpu(SDL_Window* window);
 
+// False only where nothing but an X display is named (DISPLAY set; no
+// WAYLAND_DISPLAY, no SDL_VIDEODRIVER) and no X server answers there: a
+// display left over from a session that has ended. Opens and closes one
+// connection to the server.
+bool NamedDisplayAnswers();
+
 // Makes an event sent to one of the program's own windows just as it was
 // closed (SDL does so to wake its own event wait) no error; every other X
 // error goes to the handler set before (SDL's, then Xlib's). Called after

@@ -1,6 +1,7 @@
 """The program's two executables: `scoreboard` hands a window to the window
 program (and so keeps SDL out of a terminal's scoreboard); where the window
-program cannot start, it says so and the terminal still serves."""
+program cannot start, it says so and the terminal still serves; where no
+display answers, the terminal runs in `scoreboard` again."""
 
 import os
 import pty
@@ -13,6 +14,8 @@ import unittest
 
 SCOREBOARD = os.environ["SCOREBOARD"]
 WINDOW_PROGRAM = os.environ["SCOREBOARD_WINDOW"]
+# A display no X server is on.
+NO_SERVER = ":9876"
 
 
 def needed_libraries(path):
@@ -38,36 +41,49 @@ class WithoutTheWindowProgram(unittest.TestCase):
             for name, arguments, said in cases:
                 with self.subTest(name):
                     result = subprocess.run([alone, *arguments], stdin=subprocess.DEVNULL, capture_output=True,
-                                            text=True, timeout=60, env=dict(os.environ, DISPLAY=":99"))
+                                            text=True, timeout=60, env=dict(os.environ, DISPLAY=NO_SERVER))
                     self.assertEqual((result.returncode, result.stderr), (2, said))
             with self.subTest("by default with a display set, in a terminal"):
-                self.assertEqual(self.terminal_host_in_a_pty(alone), 143)
+                self.assertEqual(terminal_host_in_a_pty(self, alone, ["--mute"]), (143, "scoreboard"))
 
-    def terminal_host_in_a_pty(self, program):
-        """Runs the program in a pty with a display set; once the title
-        panel is drawn, ends it with SIGTERM and gives its exit code."""
-        pid, fd = pty.fork()
-        if pid == 0:
-            os.environ.update(DISPLAY=":99", TERM="xterm-256color")
-            os.execv(program, [program, "--mute"])
-        shown = b""
-        try:
-            while b"BRAMBLEWICK" not in shown:
-                ready, _, _ = select.select([fd], [], [], 30)
-                self.assertTrue(ready, shown[-300:])
-                shown += os.read(fd, 65536)
-            os.kill(pid, signal.SIGTERM)
-            while True:
-                ready, _, _ = select.select([fd], [], [], 30)
-                try:
-                    if not ready or not os.read(fd, 65536):
-                        break
-                except OSError:
+
+class ADisplayNoServerAnswers(unittest.TestCase):
+    def test_the_terminal_runs_in_the_program_without_sdl(self):
+        # A DISPLAY left from a session that has ended: the window program
+        # hands the terminal back to scoreboard, once, whatever the words
+        # after a lone -- say.
+        for arguments in (["--mute"], ["--mute", "--frontend=auto", "--", "M"]):
+            with self.subTest(arguments):
+                self.assertEqual(terminal_host_in_a_pty(self, SCOREBOARD, arguments), (143, "scoreboard"))
+
+
+def terminal_host_in_a_pty(test, program, arguments):
+    """Runs the program in a pty with a display set that no server answers;
+    once the title panel is drawn, ends it with SIGTERM and gives its exit
+    code and the name of the file the process runs."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.environ.update(DISPLAY=NO_SERVER, TERM="xterm-256color")
+        os.execv(program, [program, *arguments])
+    shown = b""
+    try:
+        while b"BRAMBLEWICK" not in shown:
+            ready, _, _ = select.select([fd], [], [], 30)
+            test.assertTrue(ready, shown[-300:])
+            shown += os.read(fd, 65536)
+        running = os.path.basename(os.readlink("/proc/%d/exe" % pid))
+        os.kill(pid, signal.SIGTERM)
+        while True:
+            ready, _, _ = select.select([fd], [], [], 30)
+            try:
+                if not ready or not os.read(fd, 65536):
                     break
-        finally:
-            _, status = os.waitpid(pid, 0)
-            os.close(fd)
-        return os.waitstatus_to_exitcode(status)
+            except OSError:
+                break
+    finally:
+        _, status = os.waitpid(pid, 0)
+        os.close(fd)
+    return os.waitstatus_to_exitcode(status), running
 
 
 class Libraries(unittest.TestCase):
