@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/keyboard.h"
-#include "hosts/headless/screen_text.h"
+#include "hosts/common/screen_text.h"
 
 namespace hosts {
 

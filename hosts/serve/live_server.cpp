@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "hosts/headless/screen_text.h"
+#include "hosts/common/screen_text.h"
 #include "hosts/serve/live_events.h"
 #include "hosts/serve/live_page.h"
 #include "hosts/serve/live_routes.h"

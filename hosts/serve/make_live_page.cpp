@@ -15,7 +15,7 @@
 #include "console/cell_look.h"
 #include "console/host.h"
 #include "hosts/serve/live_events.h"
-#include "hosts/window/text_face.h"
+#include "hosts/common/text_face.h"
 
 namespace {
 

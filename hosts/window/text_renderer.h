@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "console/host.h"
-#include "hosts/window/text_face.h"
+#include "hosts/common/text_face.h"
 
 namespace hosts {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/window/text_face.h"
+#include "hosts/common/text_face.h"
 #include "support/x11/screen_check.h"
 #include "support/x11/x_session.h"
 

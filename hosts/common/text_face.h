@@ -4,7 +4,7 @@
 // text is drawn from: pure rules over the font table, shared by the window
 // and the live page, which is written from them.
 
-#include "hosts/window/cp437_font.h"
+#include "hosts/common/cp437_font.h"
 
 namespace hosts {
 

@@ -1,4 +1,4 @@
-#include "hosts/headless/screen_text.h"
+#include "hosts/common/screen_text.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "hosts/window/text_face.h"
+#include "hosts/common/text_face.h"
 
 #include <algorithm>
 
