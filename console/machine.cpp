@@ -10,12 +10,6 @@ namespace {
 
 Machine* current_machine = nullptr;
 
-// Polls in a row with no change and no new tick before the PC takes the
-// program for idle. A loop of this program settles within two passes of a
-// few polls each; the margin keeps a pass's private bookkeeping (a key taken
-// in one pass and acted on in the next) from ever being cut short.
-constexpr int kQuietPollsBeforeIdle = 64;
-
 // The deadline of a wait for a key alone: long, yet small enough for any
 // host to turn into a timeout without overflow; the wait is simply repeated.
 constexpr std::chrono::nanoseconds kNoDeadline = std::chrono::hours(1);
@@ -36,7 +30,7 @@ MachineScope::~MachineScope() { current_machine = previous_; }
 void CallBios(uint8_t interrupt, Registers& registers) { ThePc().CallBios(interrupt, registers); }
 
 Machine::Machine(Host& host, Options options)
-    : host_(host), options_(std::move(options)), clock_(options_.start_of_day), seen_tick_(CurrentTick()) {
+    : host_(host), options_(std::move(options)), clock_(options_.start_of_day), time_(CurrentTick()) {
     // The screen as DOS leaves it: blanks in light grey on black, the cursor
     // at the top left with the adapter's default shape.
     for (auto* memory : {&mono_memory_, &color_memory_}) {
@@ -259,33 +253,17 @@ void Machine::NoteOutput() { ++changes_; }
 
 DosClock::TimeOfDay Machine::TimeOfDay() {
     PollPoint();
-    HandTick();
-    return clock_.AtTick(seen_tick_);
+    return clock_.AtTick(time_.ReadTick(CurrentTick()));
 }
 
-void Machine::HandTick() {
-    if (seen_tick_ < CurrentTick() && !moved_since_pass_read_) {
-        ++seen_tick_;
-        moved_since_pass_read_ = true;
-    }
-    if (keyboard_checked_) {
-        keyboard_checked_ = false;
-        moved_since_pass_read_ = false;
-    }
-}
+void Machine::NoteKeyboardCheck() { time_.NoteKeyboardCheck(); }
 
-void Machine::NoteKeyboardCheck() { keyboard_checked_ = true; }
-
-std::chrono::nanoseconds Machine::ProgramTime() {
-    const auto wall = host_.Now();
-    if (wall - timeline_ > kSpeakerLeeway) timeline_ = wall;
-    return timeline_;
-}
+std::chrono::nanoseconds Machine::ProgramTime() { return time_.Timeline(host_.Now()); }
 
 void Machine::WaitOnTimeline(std::chrono::nanoseconds duration) {
     const auto deadline = ProgramTime() + duration;
     while (host_.Now() < deadline) WaitInHost(deadline);
-    timeline_ = std::max(timeline_, deadline);
+    time_.ReachDeadline(deadline);
 }
 
 // --- speaker ---
@@ -314,23 +292,11 @@ void Machine::ToneOff() {
 void Machine::PollPoint() {
     CountCall();
     host_.PumpInput(keyboard_);
-    uint64_t tick = CurrentTick();
-    uint64_t changes = ChangeCount();
-    // A program catching up with the wall sees a new tick each pass, so it
-    // is not idle until it has caught up.
-    if (tick == last_poll_tick_ && seen_tick_ == last_poll_seen_tick_ && changes == last_poll_changes_) {
-        if (++quiet_polls_ >= kQuietPollsBeforeIdle) {
-            quiet_polls_ = 0;
-            WaitInHost(DosClock::TickStart(tick + 1));
-            tick = CurrentTick();
-            changes = ChangeCount();
-        }
-    } else {
-        quiet_polls_ = 0;
+    const uint64_t tick = CurrentTick();
+    if (time_.Poll(tick, ChangeCount())) {
+        WaitInHost(DosClock::TickStart(tick + 1));
+        time_.NotePoll(CurrentTick(), ChangeCount());
     }
-    last_poll_tick_ = tick;
-    last_poll_seen_tick_ = seen_tick_;
-    last_poll_changes_ = changes;
 }
 
 void Machine::WaitInHost(std::chrono::nanoseconds deadline) {
@@ -338,17 +304,7 @@ void Machine::WaitInHost(std::chrono::nanoseconds deadline) {
     calls_since_wait_ = 0;
     const auto asleep_at = host_.Now();
     host_.WaitForInput(deadline);
-    // The wait up to its deadline was the program's to give away; the ticks
-    // of a wake-up later than that are ticks it was held up, to be handed to
-    // it one at a time.
-    const auto awake_at = host_.Now();
-    const auto given_until = std::max(asleep_at, std::min(awake_at, deadline));
-    const uint64_t given = DosClock::TickAt(given_until) - DosClock::TickAt(asleep_at);
-    seen_tick_ += given;
-    if (given != 0) moved_since_pass_read_ = true;
-    // A wait that ran to its deadline leaves the program there, however late
-    // the host woke; one ended by input leaves it at the moment it ended.
-    timeline_ = std::max(timeline_, std::min(deadline, awake_at));
+    time_.NoteWait(asleep_at, deadline, host_.Now());
     host_.PumpInput(keyboard_);
 }
 

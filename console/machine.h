@@ -10,6 +10,7 @@
 #include "dos_clock.h"
 #include "host.h"
 #include "keyboard.h"
+#include "program_clock.h"
 #include "registers.h"
 #include "retrace_port.h"
 
@@ -130,7 +131,7 @@ public:
     // pass of its polling loop, so it sees every change of the tenth and
     // the second and catches up within as many passes as ticks were missed.
     // Time that the program gave away in a wait is not handed back.
-    uint64_t ProgramTick() const { return seen_tick_; }
+    uint64_t ProgramTick() const { return time_.Tick(); }
     DosClock::TimeOfDay TimeOfDay();  // INT 21h AH=2Ch
 
     // --- speaker ---
@@ -161,9 +162,6 @@ private:
     void ReadKeyBlocking(Registers& registers);
     uint64_t ChangeCount() const { return changes_ + keyboard_.Changes(); }
     bool MonochromeDisplay() const { return options_.adapter.display == DisplayKind::Monochrome; }
-    // At a time read: moves the program's tick on by one towards the wall's
-    // if it has not moved since the last pass's read.
-    void HandTick();
 
     Host& host_;
     Options options_;
@@ -187,17 +185,8 @@ private:
     uint64_t generation_ = 1;      // of what the screen shows
     uint64_t presented_ = 0;
     uint64_t changes_ = 0;         // output and keys taken
-    uint64_t last_poll_tick_ = ~0ull;
-    uint64_t last_poll_changes_ = ~0ull;
-    int quiet_polls_ = 0;
     uint64_t calls_since_wait_ = 0;
-    std::chrono::nanoseconds timeline_{0};  // see ProgramTime()
-
-    // See ProgramTick() and NoteKeyboardCheck().
-    uint64_t seen_tick_ = 0;
-    uint64_t last_poll_seen_tick_ = ~0ull;
-    bool keyboard_checked_ = false;  // since the last time read
-    bool moved_since_pass_read_ = false;
+    ProgramClock time_;  // see ProgramTime() and ProgramTick()
 };
 
 // Thrown when the program runs more console calls than the runaway limit
