@@ -21,9 +21,9 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "serve"))
+sys.path.insert(0, os.path.join(HERE, "..", "support", "python"))
 
-import terminal_bench  # noqa: E402  (puts tests/terminal on the path too)
+import terminal_bench  # noqa: E402
 import live_client  # noqa: E402
 import pty_terminal  # noqa: E402
 from terminal_bench import report  # noqa: E402

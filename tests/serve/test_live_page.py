@@ -13,7 +13,7 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support", "python"))
 from chromium import Chromium, Png  # noqa: E402
 from live_client import SCOREBOARD, LiveBench, request  # noqa: E402
 

@@ -18,7 +18,7 @@ import pyte
 from Xlib import X, display as xdisplay
 from Xlib.ext import xtest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support", "python"))
 import alsa_config  # noqa: E402
 from pty_terminal import FONT, SCOREBOARD  # noqa: E402
 

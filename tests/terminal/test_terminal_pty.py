@@ -10,7 +10,7 @@ import termios
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support", "python"))
 import pyte  # noqa: E402
 from pty_terminal import SCOREBOARD, Terminal, bench_frames, frame_differences, note_cells, visible_char  # noqa: E402
 

@@ -20,7 +20,6 @@ import pyte
 
 import alsa_config
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 SCOREBOARD = os.environ.get("SCOREBOARD", "scoreboard")
 
 # pyte reads the kitty protocol's CSI > u, CSI < u and CSI ? u wrongly; a real
