@@ -1,33 +1,21 @@
 #include "app/scoreboard_main.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <iostream>
 #include <vector>
 
+#include "app/platform.h"
 #include "app/run_on_pc.h"
 #include "hosts/serve/live_server.h"
 #include "hosts/serve/serving_host.h"
-#include "hosts/terminal/terminal_host.h"
 
 namespace app {
 
 namespace {
 
 constexpr int kUsageExitCode = 2;
-
-std::chrono::nanoseconds LocalTimeOfDay() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    using namespace std::chrono;
-    return hours(local.tm_hour) + minutes(local.tm_min) + seconds(local.tm_sec) + nanoseconds(now.tv_nsec);
-}
 
 // Starts the live server when --serve asks for it; exits 2 when it cannot
 // listen, before anything else has started.
@@ -59,8 +47,6 @@ int WriteOut(const std::string& text, const char* what) {
     return kUsageExitCode;
 }
 
-bool DisplaySet() { return getenv("DISPLAY") || getenv("WAYLAND_DISPLAY") || getenv("SDL_VIDEODRIVER"); }
-
 // The host for an interactive front-end, or nullptr with the reason;
 // in_terminal tells which was taken.
 std::unique_ptr<console::Host> MakeInteractiveHost(const CommandLine& command_line, const OpenWindow& open_window,
@@ -74,7 +60,7 @@ std::unique_ptr<console::Host> MakeInteractiveHost(const CommandLine& command_li
     in_terminal = false;
     switch (command_line.frontend) {
     case Frontend::Window: return open_window(options, why_not);
-    case Frontend::Terminal: in_terminal = true; return hosts::CreateTerminalHost(options, why_not);
+    case Frontend::Terminal: in_terminal = true; return OpenTerminal(options, why_not);
     default: {
         // Without a display server to reach, a window is not tried: SDL
         // would otherwise take over the console or open an unseen window.
@@ -82,9 +68,9 @@ std::unique_ptr<console::Host> MakeInteractiveHost(const CommandLine& command_li
         if (DisplaySet()) {
             if (auto window = open_window(options, no_window)) return window;
         }
-        if (isatty(STDIN_FILENO)) {
+        if (StandardInputIsTerminal()) {
             in_terminal = true;
-            return hosts::CreateTerminalHost(options, why_not);
+            return OpenTerminal(options, why_not);
         }
         why_not = no_window + " and standard input is not a terminal; "
                   "run it on a display or in a terminal, or use --frontend=headless with a script";

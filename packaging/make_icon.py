@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the scoreboard's icon: the hicolor PNGs under packaging/icons/ and the
+"""Draws the scoreboard's icon: the hicolor PNGs under packaging/icons/, the
+Windows icon beside them (scoreboard.ico, the same PNGs in one file) and the
 window's own copy in hosts/window/window_icon.cpp, from the one picture below.
 
     packaging/make_icon.py        (run from anywhere; rewrites both)
@@ -108,11 +109,26 @@ def cpp(rows):
     return "\n".join(lines)
 
 
+def ico(pngs):
+    """A Windows icon file holding each (size, PNG) as it is."""
+    header = struct.pack("<HHH", 0, 1, len(pngs))
+    offset = len(header) + 16 * len(pngs)
+    entries, images = b"", b""
+    for size, data in pngs:
+        side = size if size < 256 else 0  # 0 stands for 256
+        entries += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(data), offset + len(images))
+        images += data
+    return header + entries + images
+
+
 def main():
     rows = picture()
+    pngs = []
     for scale in (1, 2, 4, 8):
         size = 32 * scale
-        (TOP / "packaging" / "icons" / f"scoreboard-{size}.png").write_bytes(png(rows, scale))
+        pngs.append((size, png(rows, scale)))
+        (TOP / "packaging" / "icons" / f"scoreboard-{size}.png").write_bytes(pngs[-1][1])
+    (TOP / "packaging" / "icons" / "scoreboard.ico").write_bytes(ico(pngs))
     (TOP / "hosts" / "window" / "window_icon.cpp").write_text(cpp(rows))
 
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
@@ -68,7 +68,6 @@ public:
 
     void Begin();
     void Accept();
-    void WaitForFeed();
     void OnFeed();
     void Broadcast();
     void KeepAlive();
@@ -85,14 +84,12 @@ public:
     int refusals = 0;
     Clock::time_point last_broadcast{};
     bool frame_pending = false;
-    uint64_t wake_count = 0;
     uint16_t port = 0;
     std::thread thread;
 
     struct Io {
         asio::io_context context{1};
         tcp::acceptor acceptor{context};
-        asio::posix::stream_descriptor wake{context};
         asio::steady_timer frame_timer{context};
         asio::steady_timer keep_alive_timer{context};
         asio::steady_timer accept_retry{context};
@@ -354,9 +351,9 @@ void Refuse(tcp::socket socket, LiveServer::Impl& server) {
 }  // namespace
 
 void LiveServer::Impl::Begin() {
-    io->wake.assign(feed.WakeDescriptor());
+    // The program's thread wakes the server by posting to its loop.
+    feed.SetWaker([this] { asio::post(io->context, [this] { OnFeed(); }); });
     Accept();
-    WaitForFeed();
     KeepAlive();
 }
 
@@ -377,14 +374,6 @@ void LiveServer::Impl::Accept() {
             std::make_shared<Connection>(std::move(socket), *this)->Start();
         }
         Accept();
-    });
-}
-
-void LiveServer::Impl::WaitForFeed() {
-    io->wake.async_read_some(asio::buffer(&wake_count, sizeof wake_count), [this](beast::error_code error, size_t) {
-        if (error == asio::error::operation_aborted) return;
-        OnFeed();
-        WaitForFeed();
     });
 }
 

@@ -6,6 +6,7 @@
 //
 //   make_live_page TEMPLATE OUTPUT
 
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -55,7 +56,7 @@ std::string FacesJson() {
     std::string out = "[";
     for (int width = 1; width <= kWidestCell; ++width) {
         const hosts::TextFace face = hosts::FaceFor({width, 2 * width});
-        const long font = face.font - hosts::kCp437Fonts.data();
+        const std::ptrdiff_t font = face.font - hosts::kCp437Fonts.data();
         out += (width > 1 ? ",[" : "[") + std::to_string(font) + "," + std::to_string(face.scale) + "," +
                std::to_string(face.left) + "," + std::to_string(face.top) + "]";
     }

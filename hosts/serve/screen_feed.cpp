@@ -1,11 +1,6 @@
 #include "hosts/serve/screen_feed.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <system_error>
 
 namespace hosts {
 
@@ -33,13 +28,6 @@ console::TextScreen ScreenCopy::View() const {
     return screen;
 }
 
-ScreenFeed::ScreenFeed() {
-    wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wake_fd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
-}
-
-ScreenFeed::~ScreenFeed() { close(wake_fd_); }
-
 void ScreenFeed::Publish(const console::TextScreen& screen) {
     slots_[static_cast<size_t>(back_)].CopyFrom(screen);
     back_ = middle_.exchange(back_ | kFresh, std::memory_order_acq_rel) & ~kFresh;
@@ -56,9 +44,7 @@ void ScreenFeed::PublishTone(const console::ToneEvent& event) {
 
 void ScreenFeed::Wake() {
     if (wake_pending_.exchange(true, std::memory_order_seq_cst)) return;
-    const uint64_t one = 1;
-    // Nonblocking: a full counter already means "wake up".
-    [[maybe_unused]] ssize_t written = write(wake_fd_, &one, sizeof one);
+    if (waker_) waker_();
 }
 
 bool ScreenFeed::TakeScreen(ScreenCopy& copy) {

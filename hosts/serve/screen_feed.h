@@ -4,11 +4,12 @@
 // copy of the screen and the speaker's changes since the server last took
 // them. The program's side never waits on the server: it copies the screen
 // into a slot of its own, swaps one index and, when the server is not yet
-// woken, writes once to an eventfd.
+// woken, calls the server's waker once.
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "console/host.h"
@@ -33,9 +34,7 @@ struct ScreenCopy {
 
 class ScreenFeed {
 public:
-    // Throws std::system_error when no eventfd can be made.
-    ScreenFeed();
-    ~ScreenFeed();
+    ScreenFeed() = default;
     ScreenFeed(const ScreenFeed&) = delete;
     ScreenFeed& operator=(const ScreenFeed&) = delete;
 
@@ -45,10 +44,11 @@ public:
     void PublishTone(const console::ToneEvent& event);
 
     // --- the server's thread ---
-    // Readable when something was published since the last Rearm().
-    int WakeDescriptor() const { return wake_fd_; }
-    // Called after the descriptor was read, before taking: anything
-    // published from now on wakes the server again.
+    // Set before anything is published: called from the program's thread,
+    // once after each Rearm(), when something was published.
+    void SetWaker(std::function<void()> waker) { waker_ = std::move(waker); }
+    // Called when woken, before taking: anything published from now on
+    // wakes the server again.
     void Rearm() { wake_pending_.store(false, std::memory_order_seq_cst); }
     // The newest screen, when one was published since the last call.
     bool TakeScreen(ScreenCopy& copy);
@@ -75,7 +75,7 @@ private:
     std::atomic<size_t> tone_read_{0};
 
     std::atomic<bool> wake_pending_{false};
-    int wake_fd_ = -1;
+    std::function<void()> waker_;
 };
 
 }  // namespace hosts

@@ -16,6 +16,7 @@
 //    apart; the held keys cleared when the window loses focus
 //  - closing the window ends the program as Ctrl-Break does, and so does
 //    SIGINT; SIGTERM and SIGHUP end it with 143 and 129, as in the terminal
+//    (on Windows: Ctrl-C in its console; the console closed, a log-off)
 //  - losing the X display ends it with exit 2, the speaker closed
 //  - a renderer that fails while the program runs is said once on stderr
 //    and given up for the window's own surface; a surface that cannot be
@@ -30,17 +31,14 @@
 #include "hosts/window/window_host.h"
 
 #include <SDL.h>
-#include <sys/prctl.h>
-
-#include <pthread.h>
 
 #include <atomic>
-#include <csignal>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -54,6 +52,7 @@
 #include "hosts/window/text_renderer.h"
 #include "hosts/window/window_icon.h"
 #include "hosts/window/window_manager.h"
+#include "hosts/window/window_platform.h"
 #include "hosts/window/window_surface.h"
 
 namespace hosts {
@@ -117,17 +116,6 @@ void SetIcon(SDL_Window* window) {
     if (!icon) return;
     SDL_SetWindowIcon(window, icon);
     SDL_FreeSurface(icon);
-}
-
-// The signals that end the program, taken in place of SDL's handlers,
-// which would make every one of them a quit. They are blocked in every
-// thread and waited for by one of the host's own, which notes the signal
-// and wakes the program's thread through SDL's event queue.
-sigset_t EndingSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal_number);
-    return set;
 }
 
 constexpr int kNativeWidth = 640;
@@ -202,11 +190,7 @@ private:
     SDL_Rect windowed_{};  // where the window stood before full screen
     uint32_t no_sound_event_ = static_cast<uint32_t>(-1);  // pushed by the speaker's thread
     std::unique_ptr<AudienceWindow> audience_;  // --audience: the hall's copy of the picture
-    bool signals_installed_ = false;
-    sigset_t saved_mask_{};
-    std::thread signal_watcher_;
-    std::atomic<bool> stopping_{false};
-    std::atomic<int> pending_signal_{0};
+    std::unique_ptr<EndingSignals> ending_;
     std::atomic<uint32_t> wake_event_{0};
 
     TextRenderer text_;
@@ -246,47 +230,33 @@ WindowHost::~WindowHost() {
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (signals_installed_) {
-        stopping_ = true;
-        pthread_kill(signal_watcher_.native_handle(), SIGINT);
-        signal_watcher_.join();
-        pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
-    }
+    ending_.reset();
 }
 
 void WindowHost::InstallSignals() {
+    // The host's own take on them, noted and handed to the program's thread
+    // through SDL's event queue.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // Before SDL starts a thread of its own, so that every one inherits the mask.
-    const sigset_t ending = EndingSignals();
-    pthread_sigmask(SIG_BLOCK, &ending, &saved_mask_);
-    signal_watcher_ = std::thread([this, ending] {
-        for (;;) {
-            int signal_number = 0;
-            if (sigwait(&ending, &signal_number) != 0) continue;
-            if (stopping_) return;
-            pending_signal_ = signal_number;
-            SDL_Event wake{};
-            wake.type = wake_event_;
-            if (wake.type != 0) SDL_PushEvent(&wake);
-        }
+    ending_ = std::make_unique<EndingSignals>([this] {
+        SDL_Event wake{};
+        wake.type = wake_event_;
+        if (wake.type != 0) SDL_PushEvent(&wake);
     });
-    signals_installed_ = true;
 }
 
 void WindowHost::TakeSignal() {
-    const int signal_number = pending_signal_.exchange(0);
-    if (signal_number == 0) return;
-    if (signal_number == SIGINT) {
+    const int taken = ending_ ? ending_->Take() : 0;
+    if (taken == 0) return;
+    if (taken == EndingSignals::kCtrlBreak) {
         pending_.push_back({Input::Kind::CtrlBreak, {}, 0});
         return;
     }
-    throw console::ProgramTermination{128 + signal_number};
+    throw console::ProgramTermination{taken};
 }
 
 bool WindowHost::Open(std::string& why_not) {
-    // The program's thread sleeps to its deadlines to the microsecond, not
-    // with the kernel's default 50 us of slack.
-    prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
+    // The program's thread sleeps to its deadlines to the microsecond.
+    SharpenSleeps();
     InstallSignals();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why_not = std::string("no display opens (") + SDL_GetError() + ")";

@@ -1,0 +1,47 @@
+#pragma once
+
+// What the window host asks of its operating system beyond SDL, one file
+// for Linux (window_platform_posix.cpp) and one for Windows
+// (window_platform_windows.cpp).
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace hosts {
+
+// The ways the outside ends the program, taken in place of SDL's own
+// handlers (which would make each of them a quit): on Linux the signals
+// SIGINT, SIGTERM and SIGHUP; on Windows its console's Ctrl-C and
+// Ctrl-Break, the console closed, the user logging off and the machine
+// shutting down.
+class EndingSignals {
+public:
+    // Ctrl-Break for the program: SIGINT, or Ctrl-C in a Windows console.
+    static constexpr int kCtrlBreak = -1;
+
+    // Starts taking them; `wake` is called on another thread when one
+    // arrives, so that the program's thread looks. Made before SDL starts a
+    // thread of its own.
+    explicit EndingSignals(std::function<void()> wake);
+    ~EndingSignals();
+    EndingSignals(const EndingSignals&) = delete;
+    EndingSignals& operator=(const EndingSignals&) = delete;
+
+    // What arrived since the last look: 0 for nothing, kCtrlBreak, or the
+    // exit code that ends the program (128 + the signal, as in the terminal).
+    int Take() { return pending_.exchange(0); }
+
+    struct Watcher;
+
+private:
+    std::function<void()> wake_;
+    std::atomic<int> pending_{0};
+    std::unique_ptr<Watcher> watcher_;
+};
+
+// Makes the calling thread's sleeps end at their deadline to the
+// microsecond where the system allows it.
+void SharpenSleeps();
+
+}  // namespace hosts

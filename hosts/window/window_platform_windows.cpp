@@ -1,0 +1,57 @@
+#include "hosts/window/window_platform.h"
+
+#include <windows.h>
+#include <timeapi.h>
+
+namespace hosts {
+
+namespace {
+
+// Windows calls the handler on a thread of its own; one window host at a time.
+std::function<void(int)> note_ending;
+
+// The exit codes of the terminal's signals for the same causes, so that a
+// script sees one code on either system: a closed console is a hang-up
+// (SIGHUP, 129), a log-off or shutdown a termination (SIGTERM, 143).
+constexpr int kHangUpExitCode = 129;
+constexpr int kTerminatedExitCode = 143;
+// Windows ends the process when the handler returns from these; the
+// program has this long to close its speaker and window first.
+constexpr DWORD kGraceMilliseconds = 3000;
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+    if (!note_ending) return FALSE;
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT: note_ending(EndingSignals::kCtrlBreak); return TRUE;
+    case CTRL_CLOSE_EVENT: note_ending(kHangUpExitCode); break;
+    default: note_ending(kTerminatedExitCode); break;
+    }
+    Sleep(kGraceMilliseconds);
+    return TRUE;
+}
+
+}  // namespace
+
+struct EndingSignals::Watcher {};
+
+EndingSignals::EndingSignals(std::function<void()> wake) : wake_(std::move(wake)) {
+    note_ending = [this](int what) {
+        pending_ = what;
+        wake_();
+    };
+    SetConsoleCtrlHandler(&OnConsoleEvent, TRUE);
+}
+
+EndingSignals::~EndingSignals() {
+    SetConsoleCtrlHandler(&OnConsoleEvent, FALSE);
+    note_ending = nullptr;
+}
+
+void SharpenSleeps() {
+    // Windows' timer ticks every 15.6 ms unless a program asks for 1 ms;
+    // the request lasts as long as the process.
+    timeBeginPeriod(1);
+}
+
+}  // namespace hosts
