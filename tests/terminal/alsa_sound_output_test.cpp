@@ -18,52 +18,52 @@
 #include <vector>
 
 #include "hosts/common/speaker.h"
+#include "sound_output_contract.h"
 #include "speaker_pulses.h"
-#include "wave_analysis.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using sound_test::SoundOutputContract;
+using sound_test::SoundOutputUnderTest;
+
+// Points ALSA at a configuration of one default device, in a file of its
+// own: ALSA reads a file again only when its name, size or time changes.
+void WriteDefaultDevice(const std::string& config_path, const std::string& definition) {
+    std::ofstream(config_path) << "pcm.!default " << definition << "\n";
+    setenv("ALSA_CONFIG_PATH", config_path.c_str(), 1);
+}
+
+std::string ConfigPath(const std::string& name) {
+    return "/tmp/alsa_sound_output_test_" + std::to_string(getpid()) + "_" + name + ".conf";
+}
+
+// The file plugin over the null device writes what it is given as fast as it
+// is asked.
+INSTANTIATE_TEST_SUITE_P(
+    Alsa, SoundOutputContract,
+    testing::Values(SoundOutputUnderTest{
+        "alsa",
+        [](const std::string& sound_path) -> std::unique_ptr<hosts::SoundOutput> {
+            WriteDefaultDevice(ConfigPath("contract"),
+                       "{ type file; slave.pcm { type null }; file \"" + sound_path + "\"; format \"raw\" }");
+            return std::make_unique<hosts::AlsaSoundOutput>();
+        },
+        [] {
+            unsetenv("ALSA_CONFIG_PATH");
+            std::remove(ConfigPath("contract").c_str());
+        }}));
 
 class AlsaSoundOutput : public ::testing::Test {
 protected:
-    // Points ALSA at a configuration of one default device. Each test has a
-    // file of its own: ALSA reads a file again only when its name, size or
-    // time changes.
-    void UseDefault(const std::string& definition) {
-        std::ofstream(config_path_) << "pcm.!default " << definition << "\n";
-        setenv("ALSA_CONFIG_PATH", config_path_.c_str(), 1);
-    }
+    void UseDefault(const std::string& definition) { WriteDefaultDevice(config_path_, definition); }
     void TearDown() override {
         unsetenv("ALSA_CONFIG_PATH");
         std::remove(config_path_.c_str());
-        std::remove(sound_path_.c_str());
     }
-    const std::string config_path_ = "/tmp/alsa_sound_output_test_" + std::to_string(getpid()) + "_" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name() + ".conf";
-    const std::string sound_path_ = "/tmp/alsa_sound_output_test_" + std::to_string(getpid()) + ".raw";
+    const std::string config_path_ = ConfigPath(testing::UnitTest::GetInstance()->current_test_info()->name());
 };
-
-TEST_F(AlsaSoundOutput, PulsesThroughTheFilePluginAreExactlyTwoMillisecondsAndKeepToTheClock) {
-    UseDefault("{ type file; slave.pcm { type null }; file \"" + sound_path_ + "\"; format \"raw\" }");
-    auto epoch = Clock::now();
-    {
-        hosts::Speaker speaker(false, std::make_unique<hosts::AlsaSoundOutput>(), epoch);
-        ASSERT_TRUE(speaker.Audible());
-        ASSERT_TRUE(sound_test::OpenWithSilence(speaker, epoch));
-        std::this_thread::sleep_for(50ms);
-        sound_test::PlaySweeps(speaker, epoch, 25);
-        std::this_thread::sleep_for(100ms);
-    }
-    auto elapsed = Clock::now() - epoch;
-    auto analysis = sound_test::FindPulses(sound_test::ReadSamples(sound_path_), 48000, {1000, 1500, 2000, 2500});
-    // The null device takes samples at once: only the speaker's own pacing
-    // keeps the file from running ahead of the clock.
-    double elapsed_samples = std::chrono::duration<double>(elapsed).count() * 48000;
-    EXPECT_LT(static_cast<double>(analysis.last_sound), elapsed_samples + 0.1 * 48000);
-    sound_test::ExpectExactSweeps(analysis, 100);
-}
 
 // A device whose writes fail for good (here a file plugin writing to a full
 // disk) is played out to nowhere, in step with the clock, and let go after

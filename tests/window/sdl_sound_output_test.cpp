@@ -8,40 +8,35 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 
-#include "hosts/common/speaker.h"
-#include "speaker_pulses.h"
-#include "wave_analysis.h"
+#include "sound_output_contract.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using sound_test::SoundOutputContract;
+using sound_test::SoundOutputUnderTest;
 
-TEST(SdlSoundOutput, PulsesThroughTheDiskDriverAreExactlyTwoMilliseconds) {
-    const std::string path = "/tmp/sdl_sound_output_test_" + std::to_string(getpid()) + ".raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);  // no pacing of its own
-    auto epoch = Clock::now();
-    {
-        hosts::Speaker speaker(false, std::make_unique<hosts::SdlSoundOutput>(), epoch);
-        ASSERT_TRUE(speaker.Audible());
-        ASSERT_TRUE(sound_test::OpenWithSilence(speaker, epoch));
-        std::this_thread::sleep_for(50ms);
-        sound_test::PlaySweeps(speaker, epoch, 25);
-        std::this_thread::sleep_for(100ms);
-    }
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "SDL's audio left running";
-    auto analysis = sound_test::FindPulses(sound_test::ReadSamples(path), 48000, {1000, 1500, 2000, 2500});
-    std::remove(path.c_str());
-    sound_test::ExpectExactSweeps(analysis, 100);
-}
+// SDL's disk driver, with no delay, writes what it is given as fast as it is
+// asked.
+INSTANTIATE_TEST_SUITE_P(
+    Sdl, SoundOutputContract,
+    testing::Values(SoundOutputUnderTest{
+        "sdl",
+        [](const std::string& sound_path) -> std::unique_ptr<hosts::SoundOutput> {
+            setenv("SDL_AUDIODRIVER", "disk", 1);
+            setenv("SDL_DISKAUDIOFILE", sound_path.c_str(), 1);
+            setenv("SDL_DISKAUDIODELAY", "0", 1);
+            return std::make_unique<hosts::SdlSoundOutput>();
+        },
+        [] {
+            EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "SDL's audio left running";
+            unsetenv("SDL_AUDIODRIVER");
+            unsetenv("SDL_DISKAUDIOFILE");
+            unsetenv("SDL_DISKAUDIODELAY");
+        }}));
 
 TEST(SdlSoundOutput, NoSuchDriverGivesSdlsReason) {
     setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
