@@ -43,27 +43,36 @@ protected:
     int_type overflow(int_type) override { return traits_type::eof(); }
 };
 
+// Answers that cannot be written are said once on standard error and end
+// the bench with 2, whether the script runs out or the program ends first;
+// a later flush fails again, silently.
 TEST(HeadlessHost, ReportsLostAnswersOnceAndEndsWithTwo) {
-    std::istringstream script("time\ntime\nscreen\ntime\n");
-    FailingBuffer failing;
-    std::ostream out(&failing);
-    std::ostringstream err;
-    HeadlessHost bench(script, out, err, std::chrono::hours(12));
-    EXPECT_EQ(RunScript(bench), 2);
-    EXPECT_EQ(err.str(), "scoreboard: cannot write the answers\n");
-    EXPECT_TRUE(bench.ScriptDone());
-    EXPECT_FALSE(bench.FlushAnswers());
-    EXPECT_EQ(err.str(), "scoreboard: cannot write the answers\n");
-}
-
-TEST(HeadlessHost, ReportsLostAnswersAfterTheProgramHasEnded) {
-    std::istringstream script("time\nscreen\n");
-    FailingBuffer failing;
-    std::ostream out(&failing);
-    std::ostringstream err;
-    HeadlessHost bench(script, out, err, std::chrono::hours(12));
-    EXPECT_EQ(bench.Finish(0), 2);
-    EXPECT_EQ(err.str(), "scoreboard: cannot write the answers\n");
+    struct Case {
+        const char* name;
+        const char* script;
+        int (*end)(HeadlessHost& bench);
+    };
+    const Case cases[] = {
+        {"when the script runs out", "time\ntime\nscreen\ntime\n",
+         [](HeadlessHost& bench) {
+             const int exit_code = RunScript(bench);
+             EXPECT_TRUE(bench.ScriptDone());
+             return exit_code;
+         }},
+        {"when the program has ended", "time\nscreen\n", [](HeadlessHost& bench) { return bench.Finish(0); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::istringstream script(test.script);
+        FailingBuffer failing;
+        std::ostream out(&failing);
+        std::ostringstream err;
+        HeadlessHost bench(script, out, err, std::chrono::hours(12));
+        EXPECT_EQ(test.end(bench), 2);
+        EXPECT_EQ(err.str(), "scoreboard: cannot write the answers\n");
+        EXPECT_FALSE(bench.FlushAnswers());
+        EXPECT_EQ(err.str(), "scoreboard: cannot write the answers\n");
+    }
 }
 
 }  // namespace
