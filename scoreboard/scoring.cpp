@@ -1,10 +1,25 @@
 #include "scoreboard/scoring.h"
 
 #include "console/console.h"
+#include "console/keyboard.h"
 #include "scoreboard/board.h"
 #include "scoreboard/scoreboard_state.h"
 
 namespace scoreboard {
+
+namespace {
+
+namespace shift_bit = console::shift_bit;
+
+// The shift keys held, as the low four bits of the shift state give them.
+constexpr int kHeldKeyBits = shift_bit::kRightShift | shift_bit::kLeftShift | shift_bit::kCtrl | shift_bit::kAlt;
+// The four values that score.
+constexpr int kVisitorsMore = shift_bit::kRightShift;
+constexpr int kHomeMore = shift_bit::kLeftShift;
+constexpr int kVisitorsLess = shift_bit::kCtrl | shift_bit::kRightShift;
+constexpr int kHomeLess = shift_bit::kCtrl | shift_bit::kLeftShift;
+
+}  // namespace
 
 // Every loop that waits reads the time here, so the hold-off counts one step
 // for each timer tick seen, however many reads fall within it.
@@ -20,13 +35,16 @@ void ReadClock() {
 // Only right Shift, left Shift, Ctrl and Alt count; the lock bits above them
 // are ignored. Both Shifts, Ctrl alone and anything with Alt score nothing.
 void ApplyScoringKeys() {
-    const int held = State.Key.ShiftFlags % 16;
-    if ((held != 1 && held != 2 && held != 5 && held != 6) || State.ScoreHoldOff != 0) return;
+    const int held = State.Key.ShiftFlags & kHeldKeyBits;
+    if ((held != kVisitorsMore && held != kHomeMore && held != kVisitorsLess && held != kHomeLess) ||
+        State.ScoreHoldOff != 0) {
+        return;
+    }
     switch (held) {
-        case 1: ChangeScore(kVisitorUnits, State.VisitorScore, true); break;
-        case 2: ChangeScore(kHomeUnits, State.HomeScore, true); break;
-        case 5: ChangeScore(kVisitorUnits, State.VisitorScore, false); break;
-        case 6: ChangeScore(kHomeUnits, State.HomeScore, false); break;
+        case kVisitorsMore: ChangeScore(kVisitorUnits, State.VisitorScore, true); break;
+        case kHomeMore: ChangeScore(kHomeUnits, State.HomeScore, true); break;
+        case kVisitorsLess: ChangeScore(kVisitorUnits, State.VisitorScore, false); break;
+        case kHomeLess: ChangeScore(kHomeUnits, State.HomeScore, false); break;
         default: break;
     }
     // Also after taking a point from a score already at 0: a held key waits
