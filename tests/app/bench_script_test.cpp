@@ -87,6 +87,7 @@ TEST(ParseBenchLine, NamesWhatIsWrong) {
         {"screen now", "screen takes no arguments"},
         {std::string("key a\0b", 7), "a NUL byte"},
         {"type caf\xc3\xa9", "a byte that is not printable ASCII"},
+        {"type a\x7f", "a byte that is not printable ASCII"},
         {"type a\tb", "type takes printable ASCII only"},
     };
     for (const Case& c : cases) {
