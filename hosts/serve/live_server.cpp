@@ -443,13 +443,25 @@ std::unique_ptr<LiveServer> LiveServer::Start(const ServeAddress& where, std::st
     const tcp::endpoint endpoint(address, where.port);
     auto& acceptor = impl->io->acceptor;
     acceptor.open(endpoint.protocol(), error);
+#ifdef _WIN32
+    // Windows lets a port be listened on again while the last run's
+    // connections close; its SO_REUSEADDR would let this program take a
+    // port that another one listens on, so the port is held exclusively.
+    using ExclusiveAddressUse = asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>;
+    if (!error) acceptor.set_option(ExclusiveAddressUse(true), error);
+    // A port another program holds exclusively is refused as access denied.
+    const bool port_taken_as_denied = true;
+#else
     // Lets a restarted program listen again at once, past connections of
     // the last run still closing; a live listener still makes the port in use.
     if (!error) acceptor.set_option(asio::socket_base::reuse_address(true), error);
+    const bool port_taken_as_denied = false;
+#endif
     if (!error) acceptor.bind(endpoint, error);
     if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
     if (error) {
-        if (error == asio::error::address_in_use) {
+        if (error == asio::error::address_in_use ||
+            (port_taken_as_denied && error == asio::error::access_denied)) {
             why_not = "cannot serve on " + place + ": the port is in use; choose another with --serve=ADDRESS:PORT";
         } else {
             why_not = "cannot serve on " + place + ": " + error.message();

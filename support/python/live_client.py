@@ -16,11 +16,13 @@ SCOREBOARD = os.environ.get("SCOREBOARD", "scoreboard")
 class LiveBench:
     """The program on the bench with the live server on a free port."""
 
-    def __init__(self, *args):
+    def __init__(self, *args, program=None):
+        """program: the scoreboard that serves (SCOREBOARD by default); the
+        expected screens are always SCOREBOARD's own bench's."""
         self.script = []
         self.args = list(args)
         self.process = subprocess.Popen(
-            [SCOREBOARD, "--frontend=headless", "--serve=127.0.0.1:0", *self.args],
+            [program or SCOREBOARD, "--frontend=headless", "--serve=127.0.0.1:0", *self.args],
             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         line = self.process.stderr.readline().decode()
         found = re.search(r"http://127\.0\.0\.1:(\d+)/", line)

@@ -1,0 +1,163 @@
+// The Windows program's window as a person meets it, under Wine on a private
+// Xvfb: Wine draws it on X, so the same screenshots and XTest key presses as
+// the Linux window's tests check it cell by cell against the emulated PC's
+// video memory, as the (Linux) headless bench gives it for the same keys.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <thread>
+
+#include "support/x11/screen_check.h"
+#include "support/x11/x_session.h"
+#include "wave_analysis.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using support::BenchCells;
+using support::Cells;
+using support::Child;
+using support::DifferingCells;
+using support::Picture;
+using support::XSession;
+namespace keycode = support::keycode;
+
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 1024;
+// Wine starts a program in a few seconds, longer on a loaded machine.
+constexpr auto kWineStart = 60s;
+
+class WindowUnderWine : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { x_ = new XSession(kScreenWidth, kScreenHeight); }
+    static void TearDownTestSuite() {
+        delete x_;
+        x_ = nullptr;
+    }
+
+    void TearDown() override {
+        program_.reset();
+        if (HasFailure()) {
+            std::ifstream log(log_path_);
+            std::cerr << "the program said:\n" << log.rdbuf() << "\n";
+        }
+        std::remove(log_path_.c_str());
+        if (x_->Ok()) x_->WaitGone("Scoreboard", 5s);
+    }
+
+    void Start(std::map<std::string, std::string> env = {}) {
+        ASSERT_TRUE(x_->Ok()) << "Xvfb did not start";
+        env["DISPLAY"] = x_->DisplayName();
+        if (!env.count("SDL_AUDIODRIVER")) env["SDL_AUDIODRIVER"] = "dummy";
+        program_ = std::make_unique<Child>(
+            std::vector<std::string>{WINE_RUN, SCOREBOARD_WINDOWS_PROGRAM, "--frontend=window"}, env, log_path_);
+        auto window = x_->FindWindow("Scoreboard", kWineStart);
+        ASSERT_TRUE(window) << "no window appeared";
+        window_ = *window;
+        x_->Focus(window_);
+    }
+
+    std::string WaitForCells(const Cells& cells, std::chrono::milliseconds timeout, bool fullscreen = false) {
+        auto end = std::chrono::steady_clock::now() + timeout;
+        std::vector<std::string> differing;
+        do {
+            auto geometry = x_->GeometryOf(window_);
+            Picture picture = fullscreen ? Picture{0, (kScreenHeight - 800) / 2, 16}
+                                         : Picture{geometry.x, geometry.y, 8, false};
+            differing = DifferingCells(x_->Capture(), picture, cells);
+            if (differing.empty()) return "";
+            std::this_thread::sleep_for(50ms);
+        } while (std::chrono::steady_clock::now() < end);
+        return support::Join(differing);
+    }
+
+    static XSession* x_;
+    std::unique_ptr<Child> program_;
+    unsigned long window_ = 0;
+    std::string log_path_ = "/tmp/window_under_wine_test_" + std::to_string(getpid()) + ".log";
+};
+
+XSession* WindowUnderWine::x_ = nullptr;
+
+const Cells& Board() {
+    static const Cells board = BenchCells("wait 6000\n");
+    return board;
+}
+
+TEST_F(WindowUnderWine, ShowsTheTitlePanelThenTheBoardCellByCellAndClosesAsCtrlBreak) {
+    Start();
+    // The title panel stands 5 s; Wine may take most of that to show the window.
+    Cells title = BenchCells("wait 1000\n");
+    std::string title_differs = WaitForCells(title, 3s);
+    EXPECT_TRUE(title_differs.empty() || WaitForCells(Board(), 1ms).empty()) << title_differs;
+    EXPECT_EQ(WaitForCells(Board(), 10s), "");
+    x_->Close(window_);
+    EXPECT_EQ(program_->Wait(10s), 130);
+}
+
+TEST_F(WindowUnderWine, LeftAndRightShiftScoreApart) {
+    Start();
+    ASSERT_EQ(WaitForCells(Board(), 15s), "");
+    x_->Tap(keycode::kShiftLeft, 60ms);
+    std::this_thread::sleep_for(300ms);
+    x_->Tap(keycode::kShiftLeft, 60ms);
+    std::this_thread::sleep_for(300ms);
+    x_->Tap(keycode::kShiftRight, 60ms);
+    std::this_thread::sleep_for(300ms);
+    Cells scored = BenchCells(
+        "wait 6000\nhold lshift\nwait 60\nrelease lshift\nwait 300\nhold lshift\nwait 60\nrelease lshift\nwait 300\n"
+        "hold rshift\nwait 60\nrelease rshift\nwait 300\n");
+    EXPECT_EQ(WaitForCells(scored, 3s), "");
+}
+
+TEST_F(WindowUnderWine, F11TogglesFullScreen) {
+    Start();
+    ASSERT_EQ(WaitForCells(Board(), 15s), "");
+    x_->Tap(keycode::kF11, 30ms);
+    EXPECT_EQ(WaitForCells(Board(), 5s, true), "");
+    auto full = x_->GeometryOf(window_);
+    EXPECT_EQ(full.width, kScreenWidth);
+    EXPECT_EQ(full.height, kScreenHeight);
+    x_->Tap(keycode::kF11, 30ms);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(WaitForCells(Board(), 5s), "");
+    auto windowed = x_->GeometryOf(window_);
+    EXPECT_EQ(windowed.width, 640);
+    EXPECT_EQ(windowed.height, 400);
+}
+
+// SDL's disk driver writes what Windows' sound device would be given, paced
+// as a device would take it. (SDL_DISKAUDIODELAY is left alone: SDL 2.26 on
+// Windows reads every variable into one buffer, and the delay read after the
+// file's name would replace it.)
+TEST_F(WindowUnderWine, BuzzerPulsesAreExactlyNinetySixSamples) {
+    const std::string sound_path = "/tmp/window_under_wine_test_" + std::to_string(getpid()) + ".raw";
+    Start({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "Z:" + sound_path}});
+    ASSERT_EQ(WaitForCells(Board(), 15s), "");
+    x_->Tap(keycode::kB, 30ms);
+    std::this_thread::sleep_for(3s);
+    x_->Tap(keycode::kZ, 30ms);  // any key ends the buzzer
+    std::this_thread::sleep_for(300ms);
+    x_->Close(window_);
+    program_->Wait(10s);
+    std::ifstream file(sound_path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::remove(sound_path.c_str());
+    std::vector<int16_t> signal(bytes.size() / 2);
+    std::memcpy(signal.data(), bytes.data(), signal.size() * 2);
+
+    auto analysis = sound_test::FindPulses(signal, 48000, {1000, 1500, 2000, 2500});
+    ASSERT_GT(analysis.pulses.size(), 400u);
+    auto exactness = sound_test::MeasureSweeps(analysis, 4, 96);
+    EXPECT_EQ(exactness.out_of_order, 0u) << "of " << exactness.pulses;
+    EXPECT_EQ(exactness.median_samples, 96.0);
+    EXPECT_GE(exactness.ExactShare(), 0.99) << exactness.exact << " of " << exactness.pulses;
+}
+
+}  // namespace
