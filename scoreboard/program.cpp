@@ -1,6 +1,7 @@
 #include "scoreboard/program.h"
 
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/key_codes.h"
@@ -22,33 +23,25 @@ namespace scoreboard {
 
 namespace {
 
-// Each switch shows its notice over the board for half a second and puts the
-// board back byte for byte; keys typed meanwhile wait for the passes that follow.
-void ToggleCountDirection() {
+// Flips one of the operator's switches and shows its new setting over the
+// board for half a second, then puts the board back byte for byte; keys
+// typed meanwhile wait for the passes that follow.
+void ToggleWithNotice(bool& setting, std::string_view notice_when_on, std::string_view notice_when_off) {
     toolkit::SaveScreen(toolkit::BoardImage);
-    if (State.CountUp) {
-        State.CountUp = false;
-        toolkit::ShowNotice("Clock will count DOWN");
+    if (setting) {
+        setting = false;
+        toolkit::ShowNotice(notice_when_off);
     } else {
-        State.CountUp = true;
-        toolkit::ShowNotice("Clock will count UP");
+        setting = true;
+        toolkit::ShowNotice(notice_when_on);
     }
     console::WaitMs(500);
     toolkit::RestoreScreen(toolkit::BoardImage);
 }
 
-void ToggleBuzzer() {
-    toolkit::SaveScreen(toolkit::BoardImage);
-    if (State.BuzzerOn) {
-        State.BuzzerOn = false;
-        toolkit::ShowNotice("Buzzer Sound Off");
-    } else {
-        State.BuzzerOn = true;
-        toolkit::ShowNotice("Buzzer Sound On");
-    }
-    console::WaitMs(500);
-    toolkit::RestoreScreen(toolkit::BoardImage);
-}
+void ToggleCountDirection() { ToggleWithNotice(State.CountUp, "Clock will count UP", "Clock will count DOWN"); }
+
+void ToggleBuzzer() { ToggleWithNotice(State.BuzzerOn, "Buzzer Sound On", "Buzzer Sound Off"); }
 
 void ActOnExtendedKey(uint8_t scan_code) {
     switch (scan_code) {
