@@ -14,7 +14,7 @@ constexpr int kRunJoinGap = 4;
 
 // The cursor as the BIOS has it, the share of the cell its lines cover, and
 // the kind of display.
-void AppendCursorAndMode(std::string& out, const ScreenCopy& screen) {
+void AppendCursorAndMode(std::string& out, const console::TextScreen& screen) {
     const console::CursorShape shape = console::CursorShapeOf(screen.cursor_start, screen.cursor_end);
     char buffer[128];
     std::snprintf(buffer, sizeof buffer, "\"cursor\":[%d,%d,%d,%u,%u],\"shape\":[%d,%d,%d],\"mono\":%d",
@@ -29,7 +29,7 @@ bool CellDiffers(const ScreenCopy& before, const ScreenCopy& after, int cell) {
     return before.cells[at] != after.cells[at] || before.cells[at + 1] != after.cells[at + 1];
 }
 
-bool CursorDiffers(const ScreenCopy& before, const ScreenCopy& after) {
+bool CursorDiffers(const console::TextScreen& before, const console::TextScreen& after) {
     return before.cursor_column != after.cursor_column || before.cursor_row != after.cursor_row ||
            before.cursor_visible != after.cursor_visible || before.cursor_start != after.cursor_start ||
            before.cursor_end != after.cursor_end || before.display != after.display;
@@ -58,7 +58,7 @@ void AppendBase64(std::string& out, const uint8_t* bytes, size_t size) {
 
 std::string EncodeScreenEvent(const ScreenCopy& screen) {
     std::string out = "event: screen\ndata: {";
-    AppendCursorAndMode(out, screen);
+    AppendCursorAndMode(out, screen.shown);
     out += ",\"cells\":\"";
     AppendBase64(out, screen.cells.data(), screen.cells.size());
     out += "\"}\n\n";
@@ -85,9 +85,9 @@ std::string EncodeChangeEvent(const ScreenCopy& before, const ScreenCopy& after)
         runs += "\"]";
         cell = end;
     }
-    if (runs.empty() && !CursorDiffers(before, after)) return {};
+    if (runs.empty() && !CursorDiffers(before.shown, after.shown)) return {};
     std::string out = "event: change\ndata: {";
-    AppendCursorAndMode(out, after);
+    AppendCursorAndMode(out, after.shown);
     out += ",\"runs\":[";
     out += runs;
     out += "]}\n\n";

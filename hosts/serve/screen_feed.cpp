@@ -6,26 +6,14 @@ namespace hosts {
 
 void ScreenCopy::CopyFrom(const console::TextScreen& screen) {
     std::copy(screen.cells, screen.cells + console::TextScreen::kBytes, cells.begin());
-    cursor_column = screen.cursor_column;
-    cursor_row = screen.cursor_row;
-    cursor_start = screen.cursor_start;
-    cursor_end = screen.cursor_end;
-    cursor_visible = screen.cursor_visible;
-    display = screen.display;
-    generation = screen.generation;
+    shown = screen;
+    shown.cells = nullptr;
 }
 
 console::TextScreen ScreenCopy::View() const {
-    console::TextScreen screen;
-    screen.cells = cells.data();
-    screen.cursor_column = cursor_column;
-    screen.cursor_row = cursor_row;
-    screen.cursor_start = cursor_start;
-    screen.cursor_end = cursor_end;
-    screen.cursor_visible = cursor_visible;
-    screen.display = display;
-    screen.generation = generation;
-    return screen;
+    console::TextScreen view = shown;
+    view.cells = cells.data();
+    return view;
 }
 
 void ScreenFeed::Publish(const console::TextScreen& screen) {

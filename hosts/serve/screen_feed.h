@@ -19,13 +19,10 @@ namespace hosts {
 // A copy of what the emulated PC shows, owned by whoever holds it.
 struct ScreenCopy {
     std::array<uint8_t, console::TextScreen::kBytes> cells{};
-    int cursor_column = 0;  // 0-based
-    int cursor_row = 0;
-    uint8_t cursor_start = 6;
-    uint8_t cursor_end = 7;
-    bool cursor_visible = true;
-    console::DisplayKind display = console::DisplayKind::Color;
-    uint64_t generation = 0;
+    // The rest of the screen, copied whole so that nothing the PC shows is
+    // left behind; its cells pointer stays null, so that a copy of this copy
+    // never points into another's cells.
+    console::TextScreen shown;
 
     void CopyFrom(const console::TextScreen& screen);
     // A view of this copy; valid while the copy lives.

@@ -74,8 +74,8 @@ TEST(EncodeChangeEvent, RunsOfChangedCellsJoinAcrossShortGaps) {
 TEST(EncodeChangeEvent, TheCursorAloneIsAChange) {
     const ScreenCopy before = BlankScreen();
     ScreenCopy after = before;
-    after.cursor_visible = false;
-    after.cursor_row = 24;
+    after.shown.cursor_visible = false;
+    after.shown.cursor_row = 24;
     EXPECT_EQ(EncodeChangeEvent(before, after), "event: change\ndata: {\"cursor\":[0,24,0,6,7],\"shape\":[6,8,8],\"mono\":0,\"runs\":[]}\n\n");
 }
 
