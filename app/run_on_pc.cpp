@@ -1,5 +1,6 @@
 #include "app/run_on_pc.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "console/machine.h"
@@ -8,6 +9,49 @@
 #include "scoreboard/program.h"
 
 namespace app {
+
+namespace {
+
+// A PC with no keyboard in virtual time, for the screens of a fresh start:
+// each screen the program waits on is kept, until the board has stood a while.
+class FreshStartHost final : public console::Host {
+public:
+    // Past the title panel's wait (100 changes of the hundredths, about 5.5 s).
+    static constexpr std::chrono::nanoseconds kLookUntil = std::chrono::seconds(7);
+
+    std::chrono::nanoseconds Now() override { return now_; }
+    void WaitForInput(std::chrono::nanoseconds deadline) override {
+        if (have_screen_ && (screens_.empty() || screens_.back() != latest_)) screens_.push_back(latest_);
+        if (deadline >= kLookUntil) throw console::ProgramTermination{0};
+        now_ = std::max(now_, deadline);
+    }
+    void PumpInput(console::Keyboard&) override {}
+    void Present(const console::TextScreen& screen) override {
+        std::copy(screen.cells, screen.cells + console::TextScreen::kBytes, latest_.begin());
+        have_screen_ = true;
+    }
+    void Speaker(const console::ToneEvent&) override {}
+
+    std::vector<hosts::ScreenCells> Screens() { return std::move(screens_); }
+
+private:
+    std::chrono::nanoseconds now_{0};
+    hosts::ScreenCells latest_{};
+    bool have_screen_ = false;
+    std::vector<hosts::ScreenCells> screens_;
+};
+
+}  // namespace
+
+std::vector<hosts::ScreenCells> FreshStartScreens(const CommandLine& command_line) {
+    FreshStartHost host;
+    try {
+        RunOnPc(host, command_line, std::chrono::hours(12), kRunawayCalls);
+    } catch (const console::NeverIdle&) {
+        // The screens seen up to there are all it shows.
+    }
+    return host.Screens();
+}
 
 int RunOnPc(console::Host& host, const CommandLine& command_line, std::chrono::nanoseconds start_of_day,
             uint64_t runaway_limit) {

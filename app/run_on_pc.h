@@ -5,8 +5,11 @@
 #include <istream>
 #include <ostream>
 
+#include <vector>
+
 #include "app/command_line.h"
 #include "console/host.h"
+#include "hosts/host_options.h"
 #include "hosts/serve/screen_feed.h"
 
 namespace app {
@@ -16,6 +19,12 @@ namespace app {
 // up with console::NeverIdle (0: never).
 int RunOnPc(console::Host& host, const CommandLine& command_line, std::chrono::nanoseconds start_of_day,
             uint64_t runaway_limit);
+
+// The screens that a fresh start of the program on this command line shows
+// before any key, each once, in order: the title panel as it waits, then the
+// board. Found by running it on a PC of its own in virtual time, before the
+// real run starts (the program's state is the one run's at a time).
+std::vector<hosts::ScreenCells> FreshStartScreens(const CommandLine& command_line);
 
 // Console calls without a wait before the bench calls the program runaway.
 inline constexpr uint64_t kRunawayCalls = 10'000'000;

@@ -57,6 +57,8 @@ std::unique_ptr<console::Host> MakeInteractiveHost(const CommandLine& command_li
     options.display = command_line.display;
     options.audience = command_line.audience.has_value();
     options.audience_display = command_line.audience.value_or(-1);
+    // The window asks before ending a game that a close would lose.
+    if (TriesTheWindow(command_line)) options.fresh_start_screens = FreshStartScreens(command_line);
     in_terminal = false;
     switch (command_line.frontend) {
     case Frontend::Window: return open_window(options, why_not);

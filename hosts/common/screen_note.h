@@ -26,12 +26,13 @@ inline constexpr std::chrono::seconds kScreenNoteTime{8};
 // are cut.
 void LayNoteOver(std::array<uint8_t, console::TextScreen::kBytes>& cells, const std::vector<std::string>& lines);
 
-// One note and when it goes: shown from Show() until kScreenNoteTime later.
+// One note and when it goes: shown from Show() until `how_long` later.
 class ScreenNote {
 public:
-    void Show(std::vector<std::string> lines, std::chrono::nanoseconds now) {
+    void Show(std::vector<std::string> lines, std::chrono::nanoseconds now,
+              std::chrono::nanoseconds how_long = kScreenNoteTime) {
         lines_ = std::move(lines);
-        until_ = now + kScreenNoteTime;
+        until_ = now + how_long;
     }
     void Hide() { lines_.clear(); }
     // True while the note stands; false for ever once its time is up.

@@ -41,12 +41,16 @@ std::unique_ptr<AudienceWindow> AudienceWindow::Open(int display, int operator_d
         why_not = std::string("no audience window opens (") + SDL_GetError() + ")";
         return nullptr;
     }
+    WatchForDestruction(window);
     std::unique_ptr<AudienceWindow> audience(new AudienceWindow(window));
     audience->Layout();
     return audience;
 }
 
-AudienceWindow::~AudienceWindow() { SDL_DestroyWindow(window_); }
+AudienceWindow::~AudienceWindow() {
+    SDL_DestroyWindow(window_);
+    StopWatching(window_);
+}
 
 void AudienceWindow::Close() {
     SDL_HideWindow(window_);

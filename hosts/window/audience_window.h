@@ -28,6 +28,7 @@ public:
 
     // SDL's id of the window, to tell its events from the operator's.
     uint32_t Id() const { return SDL_GetWindowID(window_); }
+    SDL_Window* Window() const { return window_; }
     // Fits the picture to the window's size again.
     void Layout();
     void MarkRepaint() { repaint_ = true; }

@@ -87,6 +87,10 @@ KeyDownMeaning MeaningOfKeyDown(SDL_Keycode sym, SDL_Scancode scancode, uint16_t
         meaning.toggle_fullscreen = true;
         return meaning;
     }
+    if (sym == SDLK_F12) {
+        meaning.open_hall = true;
+        return meaning;
+    }
     if (sym >= SDLK_F1 && sym <= SDLK_F12) {
         meaning.key = console::FunctionKey(static_cast<int>(sym - SDLK_F1) + 1, modifier);
         return meaning;

@@ -23,6 +23,7 @@ struct KeyDownMeaning {
     std::optional<console::Keystroke> key;  // the keystroke it gives now
     bool ctrl_break = false;                // Ctrl+Pause
     bool toggle_fullscreen = false;         // F11, Alt+Enter: the host's own
+    bool open_hall = false;                 // F12: the host's own, the hall's window back
     bool toggle_insert = false;             // Ins flips the Insert bit
     // Right Alt is Alt on some layouts and AltGr on others: the keystroke
     // to give if no text of another character follows.

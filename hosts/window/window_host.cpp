@@ -16,15 +16,20 @@
 //    apart; the held keys cleared when the window loses focus
 //  - closing the window ends the program as Ctrl-Break does, and so does
 //    SIGINT; SIGTERM and SIGHUP end it with 143 and 129, as in the terminal
-//    (on Windows: Ctrl-C in its console; the console closed, a log-off)
-//  - losing the X display ends it with exit 2, the speaker closed
+//    (on Windows: Ctrl-C in its console; the console closed, a log-off);
+//    once the board differs from a fresh start's, the first close only
+//    says that a second within 5 s ends the game
+//  - losing the X display ends it with exit 2, the speaker closed; so does
+//    another X client destroying the window
 //  - a renderer that fails while the program runs is said once on stderr
 //    and given up for the window's own surface; a surface that cannot be
 //    drawn for a second ends the program with exit 2; full screen refused
 //    is said once and the window stays as it was
 //  - --audience[=N]: the same picture, in the same frame, in a borderless
 //    full-screen window on display N that never keeps the keyboard; closing
-//    it closes only it
+//    it (or another X client destroying it) closes only it; F12 (the host's
+//    own key) opens it again; a display connected while it shares the
+//    operator's display takes it, full screen
 //  - the speaker (hosts/common) through SDL audio; without a sound device a
 //    note over the screen says the buzzer is silent
 
@@ -78,6 +83,11 @@ constexpr nanoseconds kLongestDrawingFailure = 1s;
 constexpr nanoseconds kSpinBeforeDeadline = 30us;
 // SDL's event queue is read at most this often from the program's polls.
 constexpr nanoseconds kPumpInterval = 1ms;
+// How long a first close of the operator's window waits for a second.
+constexpr nanoseconds kCloseAgainWithin = 5s;
+const std::vector<std::string> kCloseAgainNote = {"Close again within 5 s to end the game:",
+                                                  "the scores and the clock will be lost"};
+constexpr int kWindowLostExitCode = 2;
 
 // True for a renderer that a GPU runs; false for SDL's software renderer
 // and for OpenGL done on the CPU (Mesa's llvmpipe, softpipe, swrast), where
@@ -146,6 +156,18 @@ private:
     void HandleEvent(const SDL_Event& event);
     void HandleKeyDown(const SDL_KeyboardEvent& key);
     void HandleAudienceEvent(const SDL_WindowEvent& event);
+    void HandleDisplayEvent(const SDL_DisplayEvent& event);
+    // The window manager's close of the operator's window (Alt+F4, the
+    // title bar): the end, at once on a board as a fresh start shows it or
+    // at a second close within kCloseAgainWithin; else a note says so.
+    void AskToClose();
+    bool LooksLikeAFreshStart() const;
+    // Opens the hall's window on `display` (-1: the last), in place of one
+    // closed or gone; the keyboard stays with the operator's window.
+    void OpenHall(int display);
+    bool HallShowing() const { return audience_ && !audience_->Closed(); }
+    // Acts on a window another X client destroyed.
+    void TakeDestroyedWindows();
     void FlushUnlessText();
     void PushShiftFlags(uint8_t flags);
     void ToggleFullscreen();
@@ -189,7 +211,8 @@ private:
     bool fullscreen_ = false;
     SDL_Rect windowed_{};  // where the window stood before full screen
     uint32_t no_sound_event_ = static_cast<uint32_t>(-1);  // pushed by the speaker's thread
-    std::unique_ptr<AudienceWindow> audience_;  // --audience: the hall's copy of the picture
+    std::unique_ptr<AudienceWindow> audience_;  // --audience, F12: the hall's copy of the picture
+    nanoseconds close_again_until_{-1};          // a first close's note stands until then
     std::unique_ptr<EndingSignals> ending_;
     std::atomic<uint32_t> wake_event_{0};
 
@@ -226,10 +249,18 @@ WindowHost::~WindowHost() {
     EndProgramWhenTheDisplayGoes({});
     CloseSpeaker();
     audience_.reset();
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
-    if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // A window another client destroyed is left as it is: the process ends,
+    // and SDL would only ask X about what is no longer there.
+    const bool window_gone = window_ && WentAway(window_);
+    if (!window_gone) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) {
+            StopWatching(window_);
+            SDL_DestroyWindow(window_);
+        }
+        if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     ending_.reset();
 }
 
@@ -264,6 +295,11 @@ bool WindowHost::Open(std::string& why_not) {
     }
     video_started_ = true;
     ForgiveEventsSentToClosedWindows();
+    // A window destroyed by another client is learned from X's own event.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    // Every close of the operator's window comes as its window event, the
+    // hall's window open or not, so that a first close can be only a warning.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     const uint32_t wake_event = SDL_RegisterEvents(1);
     if (wake_event != static_cast<uint32_t>(-1)) wake_event_ = wake_event;
     // SDL falls back to its invisible drivers when nothing else opens; they
@@ -323,6 +359,9 @@ bool WindowHost::Open(std::string& why_not) {
         why_not = std::string("nothing can draw into the window (") + SDL_GetError() + ")";
         return false;
     }
+    // The window is the final one now (an OpenGL renderer replaces the
+    // first with one of its own kind).
+    WatchForDestruction(window_);
     SDL_ShowWindow(window_);
     if (options_.fullscreen) SetFullscreen(true);
     SDL_DisplayMode mode{};
@@ -333,14 +372,7 @@ bool WindowHost::Open(std::string& why_not) {
     SDL_StartTextInput();
     SDL_ShowCursor(SDL_DISABLE);
     Layout();
-    if (options_.audience) {
-        std::string no_audience;
-        audience_ = AudienceWindow::Open(options_.audience_display, display, no_audience);
-        if (!audience_) std::cerr << "scoreboard: " << no_audience << "; the operator's window goes on alone\n";
-        // The keyboard stays with the operator's window.
-        SDL_RaiseWindow(window_);
-        SDL_SetWindowInputFocus(window_);
-    }
+    if (options_.audience) OpenHall(options_.audience_display);
     // SDL's audio starts on the speaker's thread, so the first frame never
     // waits for it; its word that there is no sound comes back as an event.
     no_sound_event_ = SDL_RegisterEvents(1);
@@ -617,6 +649,9 @@ void WindowHost::HandleKeyDown(const SDL_KeyboardEvent& key) {
     } else if (meaning.toggle_fullscreen) {
         if (key.repeat == 0) ToggleFullscreen();
         drop_next_text_ = true;
+    } else if (meaning.open_hall) {
+        if (key.repeat == 0 && !HallShowing()) OpenHall(options_.audience_display);
+        drop_next_text_ = true;
     } else if (meaning.key) {
         pending_.push_back({Input::Kind::Key, *meaning.key, 0});
         drop_next_text_ = true;
@@ -629,9 +664,14 @@ void WindowHost::HandleKeyDown(const SDL_KeyboardEvent& key) {
 void WindowHost::HandleEvent(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
-        // Closing the window ends the program as Ctrl-Break does.
+        // Asked to quit other than by closing the window: as Ctrl-Break.
         pending_.push_back({Input::Kind::CtrlBreak, {}, 0});
         break;
+    case SDL_SYSWMEVENT:
+        NoteSystemEvent(*event.syswm.msg);
+        TakeDestroyedWindows();
+        break;
+    case SDL_DISPLAYEVENT: HandleDisplayEvent(event.display); break;
     case SDL_KEYDOWN:
         PushShiftFlags(ShiftFlagsOf(event.key.keysym.mod, insert_on_));
         HandleKeyDown(event.key);
@@ -663,8 +703,9 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
         if (audience_ && event.button.windowID == audience_->Id()) SDL_SetWindowInputFocus(window_);
         break;
     case SDL_WINDOWEVENT:
-        if (audience_ && event.window.windowID == audience_->Id()) {
-            HandleAudienceEvent(event.window);
+        if (event.window.windowID != SDL_GetWindowID(window_)) {
+            // The hall's, or one of a hall's window since closed.
+            if (audience_ && event.window.windowID == audience_->Id()) HandleAudienceEvent(event.window);
             break;
         }
         switch (event.window.event) {
@@ -680,11 +721,7 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
                                                                  console::shift_bit::kCtrl |
                                                                  console::shift_bit::kAlt)));
             break;
-        case SDL_WINDOWEVENT_CLOSE:
-            // With the audience's window open SDL sends no quit: closing the
-            // operator's still ends the program.
-            if (audience_) pending_.push_back({Input::Kind::CtrlBreak, {}, 0});
-            break;
+        case SDL_WINDOWEVENT_CLOSE: AskToClose(); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED: Layout(); break;
         case SDL_WINDOWEVENT_EXPOSED:
@@ -699,6 +736,63 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
             if (have_screen_) Compose(Now());
         }
         break;
+    }
+}
+
+void WindowHost::AskToClose() {
+    const nanoseconds now = Now();
+    if (now < close_again_until_ || LooksLikeAFreshStart()) {
+        // The end, as Ctrl-Break gives it.
+        pending_.push_back({Input::Kind::CtrlBreak, {}, 0});
+        return;
+    }
+    close_again_until_ = now + kCloseAgainWithin;
+    // On the operator's window alone: the hall's shows the PC's own screen.
+    note_.Show(kCloseAgainNote, now, kCloseAgainWithin);
+    if (have_screen_) Compose(now);
+}
+
+bool WindowHost::LooksLikeAFreshStart() const {
+    if (!have_screen_) return true;
+    return std::any_of(options_.fresh_start_screens.begin(), options_.fresh_start_screens.end(),
+                       [this](const auto& fresh) { return fresh == pc_cells_; });
+}
+
+void WindowHost::OpenHall(int display) {
+    // The one it replaces goes first; events SDL still holds for it are
+    // known by its id as no longer the hall's, nor the operator's.
+    audience_.reset();
+    std::string no_audience;
+    audience_ = AudienceWindow::Open(display, SDL_GetWindowDisplayIndex(window_), no_audience);
+    if (!audience_) {
+        std::cerr << "scoreboard: " << no_audience << "; the operator's window goes on alone\n";
+        return;
+    }
+    screen_dirty_ = true;
+    // The keyboard stays with the operator's window.
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowInputFocus(window_);
+}
+
+void WindowHost::HandleDisplayEvent(const SDL_DisplayEvent& event) {
+    if (event.event != SDL_DISPLAYEVENT_CONNECTED || !HallShowing()) return;
+    // A projector plugged in for the hall: the hall's window, sharing the
+    // operator's display until then, moves to it, full screen.
+    const int hall_display = SDL_GetWindowDisplayIndex(audience_->Window());
+    const int operator_display = SDL_GetWindowDisplayIndex(window_);
+    const int connected = static_cast<int>(event.display);
+    if (hall_display != operator_display || connected == operator_display) return;
+    OpenHall(connected);
+}
+
+void WindowHost::TakeDestroyedWindows() {
+    if (audience_ && WentAway(audience_->Window())) {
+        // As the hall closing it: the game goes on, on the operator's window.
+        audience_.reset();
+    }
+    if (WentAway(window_)) {
+        std::cerr << "scoreboard: the window went away\n";
+        throw console::ProgramTermination{kWindowLostExitCode};
     }
 }
 

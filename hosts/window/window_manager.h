@@ -29,6 +29,21 @@ bool NamedDisplayAnswers();
 // SDL's video has started.
 void ForgiveEventsSentToClosedWindows();
 
+// Watches one of the program's windows for another X client destroying it
+// (as `xdotool windowclose` does): the X errors that SDL's later requests on
+// it raise are no error for the program, where Xlib's handler would end it
+// with exit 1. Needs ForgiveEventsSentToClosedWindows' handler, and SDL's
+// system events on (SDL_SYSWMEVENT), by which the destruction is learned.
+void WatchForDestruction(SDL_Window* window);
+// Stops watching it: the program is about to destroy it itself.
+void StopWatching(SDL_Window* window);
+// Takes one of SDL's system events: a watched window's destruction is noted.
+void NoteSystemEvent(const SDL_SysWMmsg& message);
+// True once another client has destroyed the window. SDL has then already
+// taken it as hidden, so destroying the SDL window asks nothing of X that
+// waits.
+bool WentAway(SDL_Window* window);
+
 // Makes a lost X connection (the server killed or gone) end the program as
 // its own failure rather than with Xlib's message and exit 1: `close_first`
 // runs (the speaker is closed), then one line on stderr and exit 2. Xlib

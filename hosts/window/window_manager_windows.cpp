@@ -13,6 +13,15 @@ bool DisplayMayHaveGpu(SDL_Window*) { return true; }
 
 void ForgiveEventsSentToClosedWindows() {}
 
+// No other program can take a window of this one's away from it here.
+void WatchForDestruction(SDL_Window*) {}
+
+void StopWatching(SDL_Window*) {}
+
+void NoteSystemEvent(const SDL_SysWMmsg&) {}
+
+bool WentAway(SDL_Window*) { return false; }
+
 void EndProgramWhenTheDisplayGoes(std::function<void()>) {}
 
 }  // namespace hosts

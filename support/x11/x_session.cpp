@@ -10,8 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 namespace support {
@@ -23,9 +27,28 @@ Display* Dpy(void* display) { return static_cast<Display*>(display); }
 // A window that went away between two requests is no failure of the test's own.
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
+// An Xorg configuration for the dummy driver: a virtual screen with room
+// for outputs beside the first, which starts at width x height.
+std::string DummyConfig(int width, int height) {
+    const std::string mode = std::to_string(width) + "x" + std::to_string(height);
+    return "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n  VideoRam 256000\nEndSection\n"
+           "Section \"Monitor\"\n  Identifier \"monitor\"\n  HorizSync 5.0-1000.0\n  VertRefresh 5.0-200.0\n"
+           "  Option \"PreferredMode\" \"" + mode + "\"\nEndSection\n"
+           "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n  Monitor \"monitor\"\n"
+           "  DefaultDepth 24\n  SubSection \"Display\"\n    Depth 24\n    Modes \"" + mode + "\"\n"
+           "    Virtual 4096 2048\n  EndSubSection\nEndSection\n";
+}
+
 }  // namespace
 
-XSession::XSession(int width, int height) {
+XSession::XSession(int width, int height, Server server) {
+    if (server == Server::XorgDummy) {
+        char dir[] = "/tmp/x_session_XXXXXX";
+        if (!mkdtemp(dir)) return;
+        config_dir_ = dir;
+        std::ofstream(config_dir_ + "/xorg.conf") << DummyConfig(width, height);
+        mkdir((config_dir_ + "/conf.d").c_str(), 0700);
+    }
     int fds[2];
     if (pipe(fds) != 0) return;
     server_ = fork();
@@ -35,6 +58,13 @@ XSession::XSession(int width, int height) {
         dup2(null, 1);
         dup2(null, 2);
         std::string fd = std::to_string(fds[1]);
+        if (server == Server::XorgDummy) {
+            const std::string config = config_dir_ + "/xorg.conf", conf_d = config_dir_ + "/conf.d",
+                              log = config_dir_ + "/xorg.log";
+            execlp("Xorg", "Xorg", "-displayfd", fd.c_str(), "-config", config.c_str(), "-configdir", conf_d.c_str(),
+                   "-logfile", log.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
         std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                "-noreset", static_cast<char*>(nullptr));
@@ -58,6 +88,37 @@ XSession::~XSession() {
         kill(server_, SIGTERM);
         waitpid(server_, nullptr, 0);
     }
+    if (!config_dir_.empty()) {
+        for (const char* name : {"/xorg.conf", "/xorg.log", "/xorg.log.old"}) std::remove((config_dir_ + name).c_str());
+        rmdir((config_dir_ + "/conf.d").c_str());
+        rmdir(config_dir_.c_str());
+    }
+}
+
+bool XSession::ConnectOutput(const std::string& name, int width, int height) {
+    const std::string mode = std::to_string(width) + "x" + std::to_string(height);
+    const std::vector<std::vector<std::string>> steps = {
+        {"xrandr", "--display", DisplayName(), "--addmode", name, mode},
+        {"xrandr", "--display", DisplayName(), "--output", name, "--mode", mode, "--right-of", "DUMMY0"},
+        // The dummy driver says the output is connected only once the
+        // outputs are probed, as a display plugged in has them probed.
+        {"xrandr", "--display", DisplayName()}};
+    for (const auto& step : steps) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            std::vector<char*> argv;
+            for (const std::string& word : step) argv.push_back(const_cast<char*>(word.c_str()));
+            argv.push_back(nullptr);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    }
+    return true;
 }
 
 void XSession::Sync() { XSync(Dpy(display_), False); }
@@ -223,6 +284,11 @@ void XSession::KillServer() {
         waitpid(server_, nullptr, 0);
     }
     server_ = -1;
+}
+
+void XSession::Destroy(unsigned long window) {
+    XDestroyWindow(Dpy(display_), window);
+    Sync();
 }
 
 void XSession::Close(unsigned long window) {

@@ -33,6 +33,9 @@ constexpr int kControlLeft = 37;
 constexpr int kAltLeft = 64;
 constexpr int kF4 = 70;
 constexpr int kF11 = 95;
+constexpr int kF12 = 96;
+constexpr int kMinus = 20;
+constexpr int kC = 54;
 constexpr int kEnter = 36;
 constexpr int kB = 56;
 constexpr int kSpace = 65;
@@ -42,8 +45,15 @@ constexpr int kZ = 52;
 
 class XSession {
 public:
-    // Starts Xvfb on a free display with one screen of width x height.
-    XSession(int width, int height);
+    enum class Server {
+        Xvfb,
+        // Xorg's dummy driver: one output of width x height connected, and
+        // more that ConnectOutput connects while the session runs, as a
+        // projector plugged in. Xorg takes its -config only from root.
+        XorgDummy,
+    };
+    // Starts the server on a free display with one screen of width x height.
+    XSession(int width, int height, Server server = Server::Xvfb);
     ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
@@ -77,13 +87,20 @@ public:
     void Move(unsigned long window, int x, int y);
     // Asks the window to close, as a window manager's close button does.
     void Close(unsigned long window);
+    // Destroys the window from this client, as `xdotool windowclose` does.
+    void Destroy(unsigned long window);
     // Kills the X server, as a crash or a lost session would end it.
     void KillServer();
+    // Xorg's dummy driver: connects its output `name` (DUMMY1, ...) at width x
+    // height to the right of the first, as plugging in a display does; false
+    // when xrandr could not.
+    bool ConnectOutput(const std::string& name, int width, int height);
 
 private:
     void Sync();
     pid_t server_ = -1;
     int number_ = -1;
+    std::string config_dir_;  // Xorg's configuration and log
     void* display_ = nullptr;  // Display*
 };
 

@@ -23,7 +23,7 @@ TEST(MeaningOfKeyDown, GivesThePcAtCodes) {
         {"Shift-F1", SDLK_F1, KMOD_LSHIFT, Keystroke{0, 84}},
         {"Ctrl-F10", SDLK_F10, KMOD_RCTRL, Keystroke{0, 103}},
         {"Alt-F2", SDLK_F2, KMOD_LALT, Keystroke{0, 105}},
-        {"F12", SDLK_F12, KMOD_NONE, Keystroke{0, 134}},
+        {"F10", SDLK_F10, KMOD_NONE, Keystroke{0, 68}},
         {"Enter", SDLK_RETURN, KMOD_NONE, Keystroke{13, 28}},
         {"pad Enter", SDLK_KP_ENTER, KMOD_NUM, Keystroke{13, 28}},
         {"Esc", SDLK_ESCAPE, KMOD_NONE, Keystroke{27, 1}},
@@ -64,6 +64,11 @@ TEST(MeaningOfKeyDown, HostKeysAndCtrlBreakAreNoKeystrokes) {
     auto alt_enter = hosts::MeaningOfKeyDown(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
     EXPECT_TRUE(alt_enter.toggle_fullscreen);
     EXPECT_FALSE(alt_enter.key);
+    for (uint16_t mod : {KMOD_NONE, KMOD_LSHIFT, KMOD_LCTRL, KMOD_LALT}) {
+        auto f12 = hosts::MeaningOfKeyDown(SDLK_F12, SDL_SCANCODE_F12, mod);
+        EXPECT_TRUE(f12.open_hall) << mod;
+        EXPECT_FALSE(f12.key) << mod;
+    }
     auto ctrl_pause = hosts::MeaningOfKeyDown(SDLK_PAUSE, SDL_SCANCODE_PAUSE, KMOD_LCTRL);
     EXPECT_TRUE(ctrl_pause.ctrl_break);
     auto pause = hosts::MeaningOfKeyDown(SDLK_PAUSE, SDL_SCANCODE_PAUSE, KMOD_NONE);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -119,14 +120,58 @@ protected:
         ASSERT_EQ(WaitForCells(board, 10s), "");
     }
 
+    // F4 and Enter on the board: the clock runs, counting up (kCountingUp).
+    void StartTheClock() {
+        x_->Tap(keycode::kF4, 30ms);
+        std::this_thread::sleep_for(1s);
+        x_->KeyDown(keycode::kEnter);
+        clock_started_ = std::chrono::steady_clock::now();
+        x_->KeyUp(keycode::kEnter);
+    }
+
+    // True when the window shows the running clock within a tenth of the
+    // time since Enter.
+    bool ShowsTheClockRunning() {
+        const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clock_started_).count();
+        const double shown = support::ShownClockMs(x_->Capture(), WindowPicture(), kCountingUp, wall);
+        return shown >= 0 && std::abs(shown - wall) < 200;
+    }
+
+    // The clock stopped with -, set back to 00:00.0 with Ctrl-C and a home
+    // point scored: the bench's screen for the same keys, whenever the
+    // clock was stopped.
+    Cells StopResetAndScore() {
+        x_->Tap(keycode::kMinus, 30ms);
+        std::this_thread::sleep_for(300ms);
+        x_->KeyDown(keycode::kControlLeft);
+        x_->Tap(keycode::kC, 30ms);
+        x_->KeyUp(keycode::kControlLeft);
+        std::this_thread::sleep_for(300ms);
+        x_->Tap(keycode::kShiftLeft, 60ms);
+        return BenchCells(kCountingUp + "wait 3000\nkey -\nwait 300\nkey Ctrl-C\nwait 300\nhold lshift\nwait 60\n"
+                                        "release lshift\nwait 300\n");
+    }
+
+    // What the program has said on its standard error so far.
+    std::string Said() {
+        std::ifstream log(log_path_);
+        return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    }
+
+    static inline const std::string kCountingUp = "wait 6000\nkey F4\nwait 1000\nkey Enter\n";
+
     static XSession* x_;
     std::unique_ptr<Child> program_;
     unsigned long window_ = 0;
+    std::chrono::steady_clock::time_point clock_started_;
     bool monochrome_ = false;
     std::string log_path_ = "/tmp/window_host_test_" + std::to_string(getpid()) + ".log";
 };
 
 XSession* WindowHost::x_ = nullptr;
+
+const std::vector<std::string> kCloseAgainNote = {"Close again within 5 s to end the game:",
+                                                  "the scores and the clock will be lost"};
 
 TEST_F(WindowHost, ShowsTheTitlePanelAndThenTheBoardCellByCell) {
     Start();
@@ -417,9 +462,50 @@ TEST_F(AudienceWindow, FocusIsJudgedOnTheOperatorsWindowAndClosingItLeavesThePro
     Cells both = BenchCells("wait 6000\nhold lshift\nwait 60\nrelease lshift\nwait 1000\n"
                             "hold rshift\nwait 60\nrelease rshift\nwait 300\n");
     EXPECT_EQ(WaitForCells(both, 2s), "");
-    // The operator's window still ends the program.
+    // F12, the window's own key, opens it again, showing the game.
+    x_->Tap(keycode::kF12, 30ms);
+    auto again = x_->FindWindow("Scoreboard audience", 5s);
+    ASSERT_TRUE(again) << "F12 opened no audience window";
+    audience_ = *again;
+    x_->Move(audience_, 0, 0);
+    EXPECT_EQ(WaitForBoth(both, 3s), "");
+    WaitForOperatorFocus();
+    // Closing the operator's window on a game under way: a note on the
+    // operator's window alone, then the end at the second close.
+    x_->Close(window_);
+    Cells noted = both;
+    hosts::LayNoteOver(noted.bytes, kCloseAgainNote);
+    EXPECT_EQ(WaitForCells(noted, 2s), "");
+    const auto hall = x_->GeometryOf(audience_);
+    EXPECT_EQ(Join(DifferingCells(x_->Capture(), Picture{hall.x, hall.y, 8, false}, both)), "");
     x_->Close(window_);
     EXPECT_EQ(program_->Wait(5s), std::optional<int>(130));
+}
+
+// Another X client destroying the hall's window (as `xdotool windowclose`
+// does) while the clock runs: the hall closed it; the clock runs on, the
+// operator's window keeps the keys, and F12 brings the hall's window back.
+TEST_F(AudienceWindow, DestroyedByAnotherClientItIsClosedAsByTheHallAndTheGameGoesOn) {
+    StartWithAudience();
+    static const Cells board = BenchCells("wait 6000\n");
+    ASSERT_EQ(WaitForBoth(board, 10s), "");
+    StartTheClock();
+    std::this_thread::sleep_for(1s);
+    x_->Destroy(audience_);
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(program_->Wait(0ms), std::nullopt) << Said();
+    EXPECT_TRUE(ShowsTheClockRunning());
+    WaitForOperatorFocus();
+    const Cells scored = StopResetAndScore();
+    EXPECT_EQ(WaitForCells(scored, 2s), "");
+    x_->Tap(keycode::kF12, 30ms);
+    auto again = x_->FindWindow("Scoreboard audience", 5s);
+    ASSERT_TRUE(again) << "F12 opened no audience window";
+    audience_ = *again;
+    x_->Move(audience_, 0, 0);
+    EXPECT_EQ(WaitForBoth(scored, 3s), "");
+    EXPECT_EQ(program_->Wait(0ms), std::nullopt);
+    EXPECT_EQ(Said().find("X Window System error"), std::string::npos) << Said();
 }
 
 TEST_F(AudienceWindow, FullScreenKeysActOnTheOperatorsWindowAlone) {
@@ -445,6 +531,44 @@ TEST_F(AudienceWindow, FullScreenKeysActOnTheOperatorsWindowAlone) {
     const support::Geometry after = x_->GeometryOf(audience_);
     EXPECT_EQ(std::tie(after.x, after.y, after.width, after.height), std::tie(hall.x, hall.y, hall.width, hall.height));
     EXPECT_EQ(program_->Wait(0ms), std::nullopt);
+}
+
+// A display connected while the program runs (Xorg's dummy driver, an
+// output connected through RandR, as a projector plugged in): the hall's
+// window, sharing the operator's display until then, moves to it, full
+// screen, and the keyboard stays with the operator.
+TEST(WindowHostDisplays, ADisplayConnectedTakesTheHallsWindowFullScreen) {
+    if (geteuid() != 0) GTEST_SKIP() << "Xorg takes a test's configuration only from root";
+    XSession x(1280, 1024, XSession::Server::XorgDummy);
+    ASSERT_TRUE(x.Ok()) << "Xorg with the dummy driver did not start";
+    const std::string log_path = "/tmp/window_host_displays_" + std::to_string(getpid()) + ".log";
+    Child program({SCOREBOARD_BINARY, "--frontend=window", "--audience"},
+                  {{"DISPLAY", x.DisplayName()}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                  log_path);
+    auto window = x.FindWindow("Scoreboard", 5s);
+    auto hall = x.FindWindow("Scoreboard audience", 5s);
+    ASSERT_TRUE(window && hall) << "the windows did not appear";
+    const support::Geometry before = x.GeometryOf(*hall);
+    EXPECT_LE(before.x + before.width, 1280) << "the hall's window is not on the one display";
+    ASSERT_TRUE(x.ConnectOutput("DUMMY1", 1280, 720));
+    support::Geometry after;
+    auto end = std::chrono::steady_clock::now() + 5s;
+    do {
+        std::this_thread::sleep_for(50ms);
+        if (auto moved = x.FindWindow("Scoreboard audience", 0ms)) after = x.GeometryOf(*moved);
+    } while (std::tie(after.x, after.y, after.width, after.height) != std::make_tuple(1280, 0, 1280, 720) &&
+             std::chrono::steady_clock::now() < end);
+    EXPECT_EQ(after.x, 1280);
+    EXPECT_EQ(after.y, 0);
+    EXPECT_EQ(after.width, 1280);
+    EXPECT_EQ(after.height, 720);
+    EXPECT_EQ(x.FocusedWindow(), *window);
+    kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.Wait(5s), std::optional<int>(143));
+    std::ifstream log(log_path);
+    const std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    std::remove(log_path.c_str());
+    EXPECT_EQ(said.find("X Window System error"), std::string::npos) << said;
 }
 
 TEST_F(WindowHost, F11TogglesFullScreenUnseenByTheProgram) {
@@ -496,10 +620,54 @@ TEST_F(WindowHost, ShowsTheInstalledIconsPictureUnderTheProgramsName) {
 }
 
 TEST_F(WindowHost, ClosingTheWindowEndsTheProgramAsCtrlBreakDoes) {
+    // On the title panel and on the board as a fresh start shows them,
+    // nothing is lost: the first close ends it.
+    for (auto shown : {1000ms, 6500ms}) {
+        Start();
+        std::this_thread::sleep_for(shown);
+        x_->Close(window_);
+        EXPECT_EQ(program_->Wait(5s), std::optional<int>(130)) << shown.count();
+        program_.reset();
+        x_->WaitGone("Scoreboard", 3s);
+    }
+}
+
+TEST_F(WindowHost, AFirstCloseOfAGameUnderWayOnlyWarnsAndASecondWithinFiveSecondsEndsIt) {
     Start();
     WaitForBoard();
+    x_->Tap(keycode::kShiftLeft, 60ms);
+    const Cells scored = BenchCells("wait 6000\nhold lshift\nwait 60\nrelease lshift\nwait 300\n");
+    ASSERT_EQ(WaitForCells(scored, 2s), "");
+    Cells noted = scored;
+    hosts::LayNoteOver(noted.bytes, kCloseAgainNote);
+    x_->Close(window_);
+    EXPECT_EQ(WaitForCells(noted, 2s), "");
+    // Past the 5 s the note goes, the game still on; a close is a first one again.
+    EXPECT_EQ(WaitForCells(scored, 7s), "");
+    EXPECT_EQ(program_->Wait(0ms), std::nullopt);
+    x_->Close(window_);
+    EXPECT_EQ(WaitForCells(noted, 2s), "");
+    EXPECT_EQ(program_->Wait(0ms), std::nullopt);
     x_->Close(window_);
     EXPECT_EQ(program_->Wait(5s), std::optional<int>(130));
+}
+
+// Another X client destroying the operator's window while the clock runs:
+// the end, with exit 2 and the program's own line, no Xlib error.
+TEST_F(WindowHost, AWindowDestroyedByAnotherClientEndsTheProgramWithItsOwnLine) {
+    Start();
+    WaitForBoard();
+    StartTheClock();
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(ShowsTheClockRunning());
+    x_->Destroy(window_);
+    EXPECT_EQ(program_->Wait(5s), std::optional<int>(2));
+    const std::string said = Said();
+    const std::string line = "scoreboard: the window went away\n";
+    const size_t at = said.find(line);
+    EXPECT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find("scoreboard:", at + 1), std::string::npos) << said;
+    EXPECT_EQ(said.find("X Window System error"), std::string::npos) << said;
 }
 
 TEST_F(WindowHost, WithoutASoundDeviceANoteSaysTheBuzzerIsSilentThenGoes) {
