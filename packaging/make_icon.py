@@ -4,6 +4,8 @@ Windows icon beside them (scoreboard.ico, the same PNGs in one file) and the
 window's own copy in hosts/window/window_icon.cpp, from the one picture below.
 
     packaging/make_icon.py        (run from anywhere; rewrites both)
+    packaging/make_icon.py FOLDER (writes them under FOLDER instead, in the
+                                   same places, to compare with the tree's)
 
 The picture is a board in the PC's colours: the clock in yellow over the home
 score in green and the visitors' in red, in the board's block-digit style.
@@ -12,6 +14,7 @@ crisp.
 """
 import pathlib
 import struct
+import sys
 import zlib
 
 TOP = pathlib.Path(__file__).resolve().parent.parent
@@ -122,14 +125,17 @@ def ico(pngs):
 
 
 def main():
+    top = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else TOP
+    (top / "packaging" / "icons").mkdir(parents=True, exist_ok=True)
+    (top / "hosts" / "window").mkdir(parents=True, exist_ok=True)
     rows = picture()
     pngs = []
     for scale in (1, 2, 4, 8):
         size = 32 * scale
         pngs.append((size, png(rows, scale)))
-        (TOP / "packaging" / "icons" / f"scoreboard-{size}.png").write_bytes(pngs[-1][1])
-    (TOP / "packaging" / "icons" / "scoreboard.ico").write_bytes(ico(pngs))
-    (TOP / "hosts" / "window" / "window_icon.cpp").write_text(cpp(rows))
+        (top / "packaging" / "icons" / f"scoreboard-{size}.png").write_bytes(pngs[-1][1])
+    (top / "packaging" / "icons" / "scoreboard.ico").write_bytes(ico(pngs))
+    (top / "hosts" / "window" / "window_icon.cpp").write_text(cpp(rows))
 
 
 if __name__ == "__main__":
