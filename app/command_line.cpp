@@ -111,7 +111,14 @@ std::string Shown(std::string_view text) {
 
 namespace {
 
-std::string Quoted(std::string_view argument) { return "'" + Shown(argument) + "'"; }
+// Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + string
+// once inlined.
+std::string Quoted(std::string_view argument) {
+    std::string quoted = "'";
+    quoted += Shown(argument);
+    quoted += '\'';
+    return quoted;
+}
 
 }  // namespace
 

@@ -42,7 +42,13 @@ std::string FontsJson() {
         }
         // 256 glyphs fill whole bytes at any width.
         if (out.size() > 1) out += ",";
-        out += "[" + std::to_string(font.width) + "," + std::to_string(font.height) + ",\"";
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on
+        // "literal" + string once inlined.
+        out += '[';
+        out += std::to_string(font.width);
+        out += ',';
+        out += std::to_string(font.height);
+        out += ",\"";
         hosts::AppendBase64(out, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         out += "\"]";
     }

@@ -59,7 +59,8 @@ public:
     XSession& operator=(const XSession&) = delete;
 
     bool Ok() const { return display_ != nullptr; }
-    std::string DisplayName() const { return ":" + std::to_string(number_); }
+    // Appended, as GCC 12 warns falsely (-Wrestrict) on ":" + string.
+    std::string DisplayName() const { return std::string(":").append(std::to_string(number_)); }
 
     // The top-level window whose name is `name`, waiting up to `timeout`.
     std::optional<unsigned long> FindWindow(const std::string& name, std::chrono::milliseconds timeout);

@@ -46,7 +46,8 @@ private:
         if (OneIn(6000)) return "Ctrl-Break";
         switch (Below(8)) {
         case 0: return kNamed[static_cast<size_t>(Below(static_cast<int>(kNamed.size())))];
-        case 1: return "F" + std::to_string(1 + Below(12));
+        // Appended, as GCC 12 warns falsely (-Wrestrict) on "literal" + string.
+        case 1: return std::string("F").append(std::to_string(1 + Below(12)));
         case 2: {
             static const char* const kModifiers[] = {"Shift-", "Ctrl-", "Alt-"};
             return std::string(kModifiers[Below(3)]) + "F" + std::to_string(1 + Below(12));
@@ -71,7 +72,7 @@ private:
             // Now and then a burst longer than the BIOS buffer holds.
             const int count = OneIn(10) ? 1 + Below(40) : 1;
             std::string line = "key";
-            for (int i = 0; i < count; ++i) line += " " + Key();
+            for (int i = 0; i < count; ++i) line.append(" ").append(Key());
             return line;
         }
         if (roll < 42) {
