@@ -1,0 +1,68 @@
+"""The Windows package as a user meets it, in a fresh Wine prefix: the zip
+unpacked runs --version; the installer puts the program under Program Files
+with a Start-menu entry, and its uninstaller takes them away again."""
+
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+WINE_RUN = os.environ["WINE_RUN"]
+PACKAGE = os.environ["WINDOWS_PACKAGE"]  # build-windows/package
+VERSION = os.environ["SCOREBOARD_VERSION"]
+
+
+class FreshPrefix(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.place = tempfile.mkdtemp(prefix="scoreboard-package-test-")
+        cls.prefix = os.path.join(cls.place, "wine-prefix")
+        cls.env = dict(os.environ, WINEPREFIX=cls.prefix)
+        cls.env.pop("DISPLAY", None)
+
+    @classmethod
+    def tearDownClass(cls):
+        subprocess.run(["/usr/lib/wine/wineserver", "-k"], env=cls.env, check=False)
+        shutil.rmtree(cls.place, ignore_errors=True)
+
+    def wine(self, *args):
+        return subprocess.run([WINE_RUN, *args], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=240)
+
+    def test_the_zip_unpacked_runs(self):
+        [archive] = glob.glob(os.path.join(PACKAGE, "scoreboard-%s-windows-x64.zip" % VERSION))
+        unpacked = os.path.join(self.place, "unpacked")
+        shutil.unpack_archive(archive, unpacked)
+        folder = os.path.join(unpacked, "scoreboard-%s-windows-x64" % VERSION)
+        for part in ["scoreboard.exe", "README-Windows.txt", "LICENSE.txt", "guide/operator.md",
+                     "guide/operator/board.png", "licences/SDL2.txt", "licences/Terminus-Font.txt",
+                     "licences/Boost.txt"]:
+            self.assertTrue(os.path.isfile(os.path.join(folder, part)), part)
+        # No DLL beside it: everything it needs is inside it or Windows' own.
+        self.assertEqual(glob.glob(os.path.join(folder, "*.dll")), [])
+        done = self.wine(os.path.join(folder, "scoreboard.exe"), "--version")
+        self.assertEqual((done.returncode, done.stdout, done.stderr), (0, b"scoreboard %s\n" % VERSION.encode(), b""))
+
+    def test_the_installer_installs_and_uninstalls(self):
+        [setup] = glob.glob(os.path.join(PACKAGE, "scoreboard-%s-windows-x64-setup.exe" % VERSION))
+        self.assertEqual(self.wine(setup, "/S").returncode, 0)
+        drive_c = os.path.join(self.prefix, "drive_c")
+        installed = os.path.join(drive_c, "Program Files", "Scoreboard")
+        shortcut = os.path.join(drive_c, "ProgramData", "Microsoft", "Windows", "Start Menu", "Programs",
+                                "Scoreboard.lnk")
+        self.assertTrue(os.path.isfile(shortcut))
+        done = self.wine(os.path.join(installed, "scoreboard.exe"), "--version")
+        self.assertEqual((done.returncode, done.stdout), (0, b"scoreboard %s\n" % VERSION.encode()))
+        # In place (_?=), so that it is done when it returns.
+        self.assertEqual(self.wine(os.path.join(installed, "uninstall.exe"), "/S", "_?=C:\\Program Files\\Scoreboard")
+                         .returncode, 0)
+        self.assertFalse(os.path.exists(os.path.join(installed, "scoreboard.exe")))
+        self.assertFalse(os.path.exists(os.path.join(installed, "guide")))
+        self.assertFalse(os.path.exists(shortcut))
+
+
+if __name__ == "__main__":
+    unittest.main()
