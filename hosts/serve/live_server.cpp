@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/common/host_thread.h"
 #include "hosts/common/screen_text.h"
 #include "hosts/serve/live_events.h"
 #include "hosts/serve/live_page.h"
@@ -471,7 +472,7 @@ std::unique_ptr<LiveServer> LiveServer::Start(const ServeAddress& where, std::st
     impl->port = acceptor.local_endpoint().port();
     impl->Begin();
     Impl* running = impl.get();
-    impl->thread = std::thread([running] { running->io->context.run(); });
+    impl->thread = StartHostThread([running] { running->io->context.run(); });
     return std::unique_ptr<LiveServer>(new LiveServer(std::move(impl)));
 }
 

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+#include "hosts/common/host_thread.h"
+
 namespace hosts {
 
 namespace {
@@ -78,7 +80,7 @@ int AlsaSoundOutput::Open(int rate_hz, int buffer_samples, Fill fill, std::strin
 
 void AlsaSoundOutput::Run() {
     running_ = true;
-    writer_ = std::thread([this] { Write(); });
+    writer_ = StartHostThread([this] { Write(); });
 }
 
 void AlsaSoundOutput::Write() {

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <thread>
 
+#include "hosts/common/host_thread.h"
+
 namespace hosts {
 
 namespace {
@@ -31,7 +33,7 @@ EndingSignals::EndingSignals(std::function<void()> wake) : wake_(std::move(wake)
     // Before SDL starts a thread of its own, so that every one inherits the mask.
     const sigset_t ending = EndingSet();
     pthread_sigmask(SIG_BLOCK, &ending, &watcher_->saved_mask);
-    watcher_->thread = std::thread([this, ending] {
+    watcher_->thread = StartHostThread([this, ending] {
         for (;;) {
             int signal_number = 0;
             if (sigwait(&ending, &signal_number) != 0) continue;

@@ -336,6 +336,7 @@ std::optional<int> Child::Wait(std::chrono::milliseconds timeout) {
     do {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            killed_by_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
             exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             return exit_code_;
         }

@@ -111,13 +111,17 @@ public:
     Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
           const std::string& output_path = "/dev/null");
     ~Child();
-    // The exit code once it has ended within `timeout`, else nothing.
+    // The exit code once it has ended within `timeout`, else nothing; 128 +
+    // the signal's number for a program a signal killed.
     std::optional<int> Wait(std::chrono::milliseconds timeout);
+    // Once it has ended: the signal that killed it, 0 when it exited itself.
+    int KilledBy() const { return killed_by_; }
     pid_t Pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
     std::optional<int> exit_code_;
+    int killed_by_ = 0;
 };
 
 }  // namespace support

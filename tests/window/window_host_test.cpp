@@ -67,7 +67,7 @@ protected:
 
     // Starts the scoreboard in a window and waits for it to show.
     void Start(std::map<std::string, std::string> env = {}, const std::string& frontend = "--frontend=window",
-               const std::string& option = "") {
+               const std::string& option = "", const std::string& second_option = "") {
         ASSERT_TRUE(x_->Ok()) << "Xvfb did not start";
         env["DISPLAY"] = x_->DisplayName();
         if (!env.count("SDL_AUDIODRIVER")) env["SDL_AUDIODRIVER"] = "dummy";
@@ -78,6 +78,7 @@ protected:
         std::vector<std::string> argv{SCOREBOARD_BINARY};
         if (!frontend.empty()) argv.push_back(frontend);
         if (!option.empty()) argv.push_back(option);
+        if (!second_option.empty()) argv.push_back(second_option);
         program_ = std::make_unique<Child>(argv, env, log_path_);
         auto window = x_->FindWindow("Scoreboard", 5s);
         ASSERT_TRUE(window) << "no window appeared";
@@ -683,17 +684,28 @@ TEST_F(WindowHost, SignalsEndTheProgramAsInTheTerminal) {
     // SIGINT is the PC's Ctrl-Break; SIGTERM and SIGHUP end with 128 + the
     // signal, also while the program waits for a key with nothing to draw
     // (the help sheet).
+    // The same with the live server's thread and the hall's window beside
+    // the host's: no thread of the program takes a signal the host handles.
     constexpr int kF1 = 67;
     const std::pair<int, int> cases[] = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGINT, 130}};
-    for (auto [signal_number, exit_code] : cases) {
-        Start();
-        WaitForBoard();
-        x_->Tap(kF1, 30ms);
-        std::this_thread::sleep_for(500ms);
-        kill(program_->Pid(), signal_number);
-        EXPECT_EQ(program_->Wait(5s), std::optional<int>(exit_code)) << strsignal(signal_number);
-        program_.reset();
-        x_->WaitGone("Scoreboard", 3s);
+    const std::pair<std::string, std::string> option_sets[] = {
+        {"", ""}, {"--serve=127.0.0.1:0", ""}, {"--audience", "--serve=127.0.0.1:0"}};
+    for (const auto& [option, second_option] : option_sets) {
+        for (auto [signal_number, exit_code] : cases) {
+            SCOPED_TRACE(option + " " + second_option + " " + strsignal(signal_number));
+            Start({}, "--frontend=window", option, second_option);
+            if (option.empty()) {
+                WaitForBoard();
+                x_->Tap(kF1, 30ms);
+            }
+            std::this_thread::sleep_for(500ms);
+            kill(program_->Pid(), signal_number);
+            EXPECT_EQ(program_->Wait(5s), std::optional<int>(exit_code));
+            EXPECT_EQ(program_->KilledBy(), 0) << "ended by the signal's default action";
+            program_.reset();
+            x_->WaitGone("Scoreboard", 3s);
+            x_->WaitGone("Scoreboard audience", 3s);
+        }
     }
 }
 
