@@ -24,8 +24,9 @@ public:
 protected:
     // Opens the speaker on output, silent with mute; say takes its one line
     // about a missing sound device.
-    void OpenSpeaker(bool mute, std::unique_ptr<SoundOutput> output, hosts::Speaker::Say say) {
-        speaker_ = std::make_unique<hosts::Speaker>(mute, std::move(output), epoch_, std::move(say));
+    void OpenSpeaker(bool mute, std::unique_ptr<SoundOutput> output, hosts::Speaker::Say say,
+                     hosts::Speaker::FirstTry first_try = hosts::Speaker::FirstTry::AtTheFirstTone) {
+        speaker_ = std::make_unique<hosts::Speaker>(mute, std::move(output), epoch_, std::move(say), first_try);
     }
     // Lets the speaker's last changes sound and closes it; the speaker is
     // silent from then on.

@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
+#include <optional>
+
+#include "hosts/common/host_thread.h"
+#include "hosts/common/speaker_wave.h"
 
 namespace hosts {
 
@@ -33,6 +39,11 @@ constexpr std::chrono::seconds kOpenAgainAfter{1};
 // The longest the end of the program waits for its last sound to be heard.
 constexpr std::chrono::milliseconds kLongestDrain{250};
 
+// More changes than this waiting means no device takes them (one that
+// blocks in a write): they are forgotten rather than kept. A device that
+// plays holds the few of its latency, the buzzer making a thousand a second.
+constexpr size_t kMostWaitingChanges = 20000;
+
 std::atomic<bool> no_device_said{false};
 
 nanoseconds LatencyFor(int buffer_samples) {
@@ -44,71 +55,130 @@ nanoseconds LatencyFor(int buffer_samples) {
 
 void Speaker::SayOnStandardError(const std::string& line) { std::cerr << line << '\n'; }
 
+struct Speaker::Life {
+    enum class State { Starting, Ready, Silent };
+
+    Life(std::unique_ptr<SoundOutput> sound_output, std::chrono::steady_clock::time_point epoch, Say say_line,
+         FirstTry first)
+        : output(std::move(sound_output)), host_epoch(epoch), say(std::move(say_line)), first_try(first) {}
+
+    void Run();
+    // Starts the sound system where it is not up and opens the device (only
+    // to find out whether it opens, or to play); false, said once, and the
+    // sound system stopped, when none opens. Called without mutex.
+    bool TryDevice(bool only_find_out);
+    // Opens the device and lines the wave up with it; called without mutex.
+    bool OpenDevice(std::string& why_not);
+    // Opens the device and closes it at once; called without mutex.
+    bool DeviceOpens(std::string& why_not);
+    void StopSoundSystem();
+    void Fill(int16_t* samples, int count);
+    // Says the line once in the process's life, unless the speaker is gone.
+    void SayOnce(const std::string& line);
+    nanoseconds HostNow() const { return std::chrono::steady_clock::now() - host_epoch; }
+
+    std::unique_ptr<SoundOutput> output;  // used only by the speaker's thread
+    const std::chrono::steady_clock::time_point host_epoch;
+    const Say say;
+    const FirstTry first_try;
+    bool sound_system_up = false;  // the speaker's thread's own
+
+    std::mutex mutex;  // guards everything below between the host, the speaker's thread and the device's
+    std::condition_variable changed;
+    State state = State::Silent;
+    bool stopping = false;
+    bool ended = false;      // the speaker's thread has let go of the output
+    bool left_behind = false;  // the speaker is gone; its thread finishes alone
+    bool device_open = false;  // set and cleared only by the speaker's thread
+    bool waiting_to_open_again = false;  // a device would not open: changes wake no one
+    bool closing = false;      // the device is being closed: fills do not wait
+    std::optional<SpeakerWave> wave;
+};
+
 Speaker::Speaker(bool mute, std::unique_ptr<SoundOutput> output, std::chrono::steady_clock::time_point host_epoch,
-                 Say say)
-    : output_(std::move(output)), host_epoch_(host_epoch), say_(std::move(say)) {
-    if (mute || !output_) return;
+                 Say say, FirstTry first_try)
+    : life_(std::make_shared<Life>(std::move(output), host_epoch, std::move(say), first_try)) {
+    if (mute || !life_->output) return;
     // Lined up for a buffer as the device usually gives; opening sets it anew.
-    wave_.emplace(kSampleRateHz, LatencyFor(2 * kBufferSamples), HostNow());
-    state_ = State::Starting;
-    thread_ = std::thread([this] { Run(); });
+    life_->wave.emplace(kSampleRateHz, LatencyFor(2 * kBufferSamples), life_->HostNow());
+    life_->state = Life::State::Starting;
+    thread_ = StartHostThread([life = life_] { life->Run(); });
 }
 
 Speaker::~Speaker() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+    if (!thread_.joinable()) return;
+    std::unique_lock lock(life_->mutex);
+    life_->stopping = true;
+    life_->changed.notify_all();
+    if (life_->changed.wait_for(lock, kLongestEnd, [this] { return life_->ended; })) {
+        lock.unlock();
+        thread_.join();
+        return;
     }
-    changed_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    // A device holds the thread in a call that does not return: the program
+    // ends without it. The thread keeps what it uses, and says nothing more.
+    life_->left_behind = true;
+    lock.unlock();
+    thread_.detach();
 }
 
-nanoseconds Speaker::HostNow() const { return std::chrono::steady_clock::now() - host_epoch_; }
-
 void Speaker::Play(const console::ToneEvent& event) {
-    std::lock_guard lock(mutex_);
-    if (state_ == State::Silent) return;
-    wave_->Add(event);
-    if (!device_open_ && !waiting_to_open_again_) changed_.notify_all();
+    std::lock_guard lock(life_->mutex);
+    if (life_->state == Life::State::Silent) return;
+    if (life_->wave->PendingCount() >= kMostWaitingChanges) life_->wave->Discard();
+    life_->wave->Add(event);
+    if (!life_->device_open && !life_->waiting_to_open_again) life_->changed.notify_all();
 }
 
 bool Speaker::Audible() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return state_ != State::Starting; });
-    return state_ == State::Ready;
+    std::unique_lock lock(life_->mutex);
+    life_->changed.wait(lock, [this] { return life_->state != Life::State::Starting; });
+    return life_->state == Life::State::Ready;
 }
 
 bool Speaker::DeviceOpen() {
-    std::lock_guard lock(mutex_);
-    return device_open_;
+    std::lock_guard lock(life_->mutex);
+    return life_->device_open;
 }
 
-void Speaker::Run() {
+void Speaker::Life::SayOnce(const std::string& line) {
+    std::lock_guard lock(mutex);
+    if (!left_behind && !no_device_said.exchange(true)) say(line);
+}
+
+void Speaker::Life::Run() {
     // The sound system is probed here (a missing sound server can cost a
     // tenth of a second), while the host already shows its first frame.
     std::string why_not;
-    const bool started = output_->Start(why_not);
-    if (!started && !no_device_said.exchange(true)) {
-        say_("scoreboard: no audio (" + why_not + "); the speaker is silent");
+    const bool started = output->Start(why_not);
+    sound_system_up = started;
+    if (!started) {
+        SayOnce("scoreboard: no audio (" + why_not + "); the speaker is silent");
+    } else if (first_try == FirstTry::AtTheStart) {
+        TryDevice(true);
     }
-    std::unique_lock lock(mutex_);
-    state_ = started ? State::Ready : State::Silent;
-    changed_.notify_all();
-    if (!started) return;
+    std::unique_lock lock(mutex);
+    state = started ? State::Ready : State::Silent;
+    changed.notify_all();
+    if (!started) {
+        ended = true;
+        changed.notify_all();
+        return;
+    }
     for (;;) {
-        changed_.wait(lock, [this] { return stopping_ || wave_->HasPending(); });
-        if (!wave_->HasPending()) break;
+        changed.wait(lock, [this] { return stopping || wave->HasPending(); });
+        if (!wave->HasPending()) break;
         lock.unlock();
-        const bool opened = OpenDevice();
+        const bool opened = TryDevice(false);
         lock.lock();
         if (!opened) {
             // What came meanwhile is not heard; the first change after the
             // pause tries the device again.
-            waiting_to_open_again_ = true;
-            changed_.wait_for(lock, kOpenAgainAfter, [this] { return stopping_; });
-            waiting_to_open_again_ = false;
-            wave_->Discard();
-            if (stopping_) break;
+            waiting_to_open_again = true;
+            changed.wait_for(lock, kOpenAgainAfter, [this] { return stopping; });
+            waiting_to_open_again = false;
+            wave->Discard();
+            if (stopping) break;
             continue;
         }
         // Open until a second of silence; at the end, until the last changes
@@ -116,58 +186,82 @@ void Speaker::Run() {
         // cut short), or for a moment at most.
         std::optional<std::chrono::steady_clock::time_point> give_up;
         for (;;) {
-            const bool drained = wave_->Drained();
-            if (stopping_) {
+            const bool drained = wave->Drained();
+            if (stopping) {
                 if (!give_up) give_up = std::chrono::steady_clock::now() + kLongestDrain;
                 if (drained || std::chrono::steady_clock::now() >= *give_up) break;
-                changed_.wait_for(lock, std::chrono::milliseconds(2));
+                changed.wait_for(lock, std::chrono::milliseconds(2));
                 continue;
             }
-            const nanoseconds quiet_for = HostNow() - wave_->LastChangeTime();
+            const nanoseconds quiet_for = HostNow() - wave->LastChangeTime();
             if (drained && quiet_for >= kCloseAfterSilence) break;
-            changed_.wait_for(lock, drained ? kCloseAfterSilence - quiet_for : nanoseconds(kCloseAfterSilence));
+            changed.wait_for(lock, drained ? kCloseAfterSilence - quiet_for : nanoseconds(kCloseAfterSilence));
         }
         // A device's thread may be waiting in a fill for the clock; from now
         // on fills do not wait, so the close below never waits on the clock.
-        closing_ = true;
+        closing = true;
         lock.unlock();
-        // Never under mutex_: closing waits for a fill that may want it.
-        output_->Close();
+        // Never under mutex: closing waits for a fill that may want it.
+        output->Close();
         lock.lock();
-        closing_ = false;
-        device_open_ = false;
-        changed_.notify_all();
-        if (stopping_) break;
+        closing = false;
+        device_open = false;
+        changed.notify_all();
+        if (stopping) break;
     }
     lock.unlock();
-    output_->Stop();
+    StopSoundSystem();
+    lock.lock();
+    ended = true;
+    changed.notify_all();
 }
 
-bool Speaker::OpenDevice() {
+bool Speaker::Life::TryDevice(bool only_find_out) {
     std::string why_not;
+    if (!sound_system_up) sound_system_up = output->Start(why_not);
+    if (sound_system_up && (only_find_out ? DeviceOpens(why_not) : OpenDevice(why_not))) return true;
+    SayOnce("scoreboard: no audio device (" + why_not + "); the speaker is silent");
+    // Nothing of the sound system is kept between two tries (SDL would poll
+    // for devices all the while).
+    StopSoundSystem();
+    return false;
+}
+
+void Speaker::Life::StopSoundSystem() {
+    if (!sound_system_up) return;
+    output->Stop();
+    sound_system_up = false;
+}
+
+bool Speaker::Life::OpenDevice(std::string& why_not) {
     const int buffer_samples =
-        output_->Open(kSampleRateHz, kBufferSamples, [this](int16_t* samples, int count) { Fill(samples, count); },
-                      why_not);
-    if (buffer_samples <= 0) {
-        if (!no_device_said.exchange(true)) {
-            say_("scoreboard: no audio device (" + why_not + "); the speaker is silent");
-        }
-        return false;
-    }
+        output->Open(kSampleRateHz, kBufferSamples, [this](int16_t* samples, int count) { Fill(samples, count); },
+                     why_not);
+    if (buffer_samples <= 0) return false;
     {
-        std::lock_guard lock(mutex_);
-        wave_->Resume(HostNow(), LatencyFor(buffer_samples));
-        device_open_ = true;
+        std::lock_guard lock(mutex);
+        wave->Resume(HostNow(), LatencyFor(buffer_samples));
+        device_open = true;
     }
-    output_->Run();
+    output->Run();
     return true;
 }
 
-void Speaker::Fill(int16_t* samples, int count) {
+bool Speaker::Life::DeviceOpens(std::string& why_not) {
+    // Paused until Run, which never comes: the device plays nothing.
+    if (output->Open(kSampleRateHz, kBufferSamples, [](int16_t* samples, int count) { std::fill_n(samples, count, 0); },
+                     why_not) <= 0) {
+        return false;
+    }
+    output->Close();
+    return true;
+}
+
+void Speaker::Life::Fill(int16_t* samples, int count) {
     nanoseconds ready_at;
     {
-        std::lock_guard lock(mutex_);
-        ready_at = closing_ ? nanoseconds::min() : wave_->ReadyAt(count);
+        std::lock_guard lock(mutex);
+        ready_at = closing ? nanoseconds::min() : wave->ReadyAt(count);
     }
     // Only a device that runs ahead of the clock waits here; a sound card
     // asks for its samples well after they are ready.
@@ -175,8 +269,8 @@ void Speaker::Fill(int16_t* samples, int count) {
     if (ready_at > now) {
         std::this_thread::sleep_for(std::min<nanoseconds>(ready_at - now, kLongestFillWait));
     }
-    std::lock_guard lock(mutex_);
-    wave_->Render(samples, count, HostNow());
+    std::lock_guard lock(mutex);
+    wave->Render(samples, count, HostNow());
 }
 
 }  // namespace hosts

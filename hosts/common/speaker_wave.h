@@ -58,6 +58,7 @@ public:
     // True when every change has been rendered and the speaker is off.
     bool Drained() const { return pending_.empty() && !on_; }
     bool HasPending() const { return !pending_.empty(); }
+    size_t PendingCount() const { return pending_.size(); }
     // The time of the latest change (long before the start, when none came).
     std::chrono::nanoseconds LastChangeTime() const { return last_change_time_; }
     std::chrono::nanoseconds Latency() const { return latency_; }

@@ -31,7 +31,8 @@
 //    own key) opens it again; a display connected while it shares the
 //    operator's display takes it, full screen
 //  - the speaker (hosts/common) through SDL audio; without a sound device a
-//    note over the screen says the buzzer is silent
+//    note over the operator's picture says at the start that the buzzer is
+//    silent (never over the hall's)
 
 #include "hosts/window/window_host.h"
 
@@ -374,15 +375,20 @@ bool WindowHost::Open(std::string& why_not) {
     Layout();
     if (options_.audience) OpenHall(options_.audience_display);
     // SDL's audio starts on the speaker's thread, so the first frame never
-    // waits for it; its word that there is no sound comes back as an event.
+    // waits for it. Whether a device opens is found out there at the start,
+    // so that the operator reads that the buzzer is silent before the game,
+    // not at its first buzzer; the word comes back as an event.
     no_sound_event_ = SDL_RegisterEvents(1);
-    OpenSpeaker(options_.mute, std::make_unique<SdlSoundOutput>(), [this](const std::string& line) {
-        hosts::Speaker::SayOnStandardError(line);
-        if (no_sound_event_ == static_cast<uint32_t>(-1)) return;
-        SDL_Event event{};
-        event.type = no_sound_event_;
-        SDL_PushEvent(&event);
-    });
+    OpenSpeaker(
+        options_.mute, std::make_unique<SdlSoundOutput>(),
+        [this](const std::string& line) {
+            hosts::Speaker::SayOnStandardError(line);
+            if (no_sound_event_ == static_cast<uint32_t>(-1)) return;
+            SDL_Event event{};
+            event.type = no_sound_event_;
+            SDL_PushEvent(&event);
+        },
+        hosts::Speaker::FirstTry::AtTheStart);
     EndProgramWhenTheDisplayGoes([this] { CloseSpeaker(); });
     return true;
 }

@@ -4,10 +4,12 @@
 // and a missing device is said once.
 
 #include "hosts/common/speaker.h"
+#include "hosts/common/speaker_wave.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -82,7 +84,7 @@ public:
     }
     void Close() override {
         running_ = false;
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
     void Stop() override {
         std::lock_guard lock(recording_->mutex);
@@ -98,8 +100,10 @@ private:
 };
 
 std::unique_ptr<hosts::Speaker> MakeSpeaker(const std::shared_ptr<Recording>& recording, Clock::time_point epoch,
-                                            bool mute = false, hosts::Speaker::Say say = hosts::Speaker::SayOnStandardError) {
-    return std::make_unique<hosts::Speaker>(mute, std::make_unique<RecordingOutput>(recording), epoch, std::move(say));
+                                            bool mute = false, hosts::Speaker::Say say = hosts::Speaker::SayOnStandardError,
+                                            hosts::Speaker::FirstTry first_try = hosts::Speaker::FirstTry::AtTheFirstTone) {
+    return std::make_unique<hosts::Speaker>(mute, std::make_unique<RecordingOutput>(recording), epoch, std::move(say),
+                                            first_try);
 }
 
 TEST(Speaker, PulsesMadeInRealTimeLandOnTheirSamplesAndKeepToTheClock) {
@@ -269,10 +273,107 @@ TEST(Speaker, WithoutSoundSaysSoOnceAndTriesAMissingDeviceAgainLater) {
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0], "scoreboard: no audio (no sound system here); the speaker is silent");
     EXPECT_EQ(no_system->stops, 0) << "stopped what never started";
-    EXPECT_EQ(no_device->stops, 1);
+    // Between the two tries nothing of the sound system was kept.
+    EXPECT_EQ(no_device->starts, 2);
+    EXPECT_EQ(no_device->stops, 2);
     ASSERT_EQ(no_device->Openings(), 1u);
     auto analysis = sound_test::FindPulses(no_device->Opening(0), 48000, {2000});
     EXPECT_GT(analysis.last_sound - analysis.first_sound, 48000 / 20) << "the tone after the device came is heard";
+}
+
+// Where the host asks, the device is tried at the start, before any tone: a
+// missing one is said then, with the sound system stopped until the first
+// tone tries again; one that opens is closed at once, until there is sound.
+TEST(Speaker, FoundOutAtTheStartAMissingDeviceIsSaidBeforeAnyTone) {
+    std::mutex said_mutex;
+    std::vector<std::string> said;
+    auto say = [&](const std::string& line) {
+        std::lock_guard lock(said_mutex);
+        said.push_back(line);
+    };
+    const auto at_the_start = hosts::Speaker::FirstTry::AtTheStart;
+    auto no_device = std::make_shared<Recording>();
+    no_device->open_fails = true;
+    auto device = std::make_shared<Recording>();
+    {
+        auto missing = MakeSpeaker(no_device, Clock::now(), false, say, at_the_start);
+        EXPECT_TRUE(missing->Audible());
+        {
+            std::lock_guard lock(said_mutex);
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_EQ(said[0], "scoreboard: no audio device (no device here); the speaker is silent");
+        }
+        EXPECT_EQ(no_device->opens_tried, 1);
+        std::lock_guard lock(no_device->mutex);
+        EXPECT_EQ(no_device->stops, 1) << "the sound system kept after the failed try";
+    }
+    auto epoch = Clock::now();
+    auto present = MakeSpeaker(device, epoch, false, say, at_the_start);
+    EXPECT_TRUE(present->Audible());
+    EXPECT_FALSE(present->DeviceOpen());
+    EXPECT_EQ(device->Openings(), 1u) << "tried at the start";
+    ASSERT_TRUE(sound_test::OpenWithSilence(*present, epoch));
+    EXPECT_EQ(device->Openings(), 2u);
+    EXPECT_EQ(said.size(), 1u);
+}
+
+// A device that blocks, in its open (a FIFO nobody reads) or in its close
+// (writes that no reader takes), never holds the end: the speaker lets its
+// thread go, and that thread cleans up after itself once the device lets go.
+class BlockingOutput : public hosts::SoundOutput {
+public:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        std::atomic<bool> gone{false};
+        void Wait() {
+            std::unique_lock lock(mutex);
+            opened.wait(lock, [this] { return open; });
+        }
+        void Open() {
+            std::lock_guard lock(mutex);
+            open = true;
+            opened.notify_all();
+        }
+    };
+    BlockingOutput(std::shared_ptr<Gate> gate, bool in_open) : gate_(std::move(gate)), in_open_(in_open) {}
+    ~BlockingOutput() override { gate_->gone = true; }
+    bool Start(std::string&) override { return true; }
+    int Open(int, int buffer_samples, Fill, std::string&) override {
+        if (in_open_) gate_->Wait();
+        return 2 * buffer_samples;
+    }
+    void Run() override {}
+    void Close() override {
+        if (!in_open_) gate_->Wait();
+    }
+    void Stop() override {}
+
+private:
+    std::shared_ptr<Gate> gate_;
+    bool in_open_;
+};
+
+TEST(Speaker, ADeviceThatBlocksNeverHoldsTheEnd) {
+    for (bool in_open : {true, false}) {
+        SCOPED_TRACE(in_open ? "blocked in the open" : "blocked in the close");
+        auto gate = std::make_shared<BlockingOutput::Gate>();
+        auto epoch = Clock::now();
+        auto speaker = std::make_unique<hosts::Speaker>(false, std::make_unique<BlockingOutput>(gate, in_open), epoch);
+        ASSERT_TRUE(speaker->Audible());
+        speaker->Play(On(Clock::now() - epoch, 1000));
+        std::this_thread::sleep_for(100ms);
+        const auto ending = Clock::now();
+        speaker.reset();
+        // Loosely timed: the bound is the speaker's own; a busy machine adds to it.
+        EXPECT_LT(Clock::now() - ending, hosts::Speaker::kLongestEnd + 1s);
+        EXPECT_FALSE(gate->gone) << "the device let go before the end";
+        gate->Open();
+        const auto until = Clock::now() + 10s;
+        while (!gate->gone && Clock::now() < until) std::this_thread::sleep_for(5ms);
+        EXPECT_TRUE(gate->gone) << "the thread left behind never finished";
+    }
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 """The terminal host's speaker through ALSA's file plugin: the buzzer's sweep
 is four pulses of 2 ms at 1000, 1500, 2000 and 2500 Hz, measured with sox;
 without a device the host says so once, keeps ALSA's own error lines off the
-board, and runs silent; --mute opens no audio at all."""
+board, and runs silent; --mute opens no audio at all; a device that blocks
+(a FIFO nobody reads) never holds the end of the program."""
 
 import os
+import signal
 import statistics
 import subprocess
 import sys
 import tempfile
+import termios
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support", "python"))
@@ -144,6 +148,65 @@ class Speaker(unittest.TestCase):
             path = os.path.join(folder, "speaker.raw")
             self.run_buzzer(alsa_config.to_file(path), args=["--mute"])
             self.assertFalse(os.path.exists(path))
+
+
+
+class BlockingDevice(unittest.TestCase):
+    """ALSA's default device is a file plugin on a FIFO: one that nobody opens
+    for reading (the device's open blocks), or one whose reader stops reading
+    (its writes block). After the buzzer has sounded, every way out still
+    ends the program at once with its usual code and the terminal restored."""
+
+    WAYS_OUT = [("Ctrl-Q", lambda t: t.send("\x11"), 0),
+                ("SIGTERM", lambda t: t.signal(signal.SIGTERM), 143),
+                ("SIGHUP", lambda t: t.signal(signal.SIGHUP), 129),
+                ("SIGINT", lambda t: t.signal(signal.SIGINT), 130)]
+
+    def end_after_the_buzzer(self, reader_reads, way_out, expected_code):
+        with tempfile.TemporaryDirectory() as folder:
+            fifo = os.path.join(folder, "speaker.fifo")
+            os.mkfifo(fifo)
+            # Opened without waiting for a writer; it then reads what comes
+            # for a moment, and never again.
+            reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK) if reader_reads else None
+            terminal = Terminal([SCOREBOARD, "--frontend=terminal"], kitty=True, env=alsa_config.to_file(fifo))
+            try:
+                terminal.wait_for_text(TITLE)
+                terminal.send("x")
+                terminal.wait_for_text("F1-Help")
+                terminal.send("b")
+                read_until = time.monotonic() + 0.3
+                while time.monotonic() < read_until:
+                    terminal.pump(0.02)
+                    if reader is not None:
+                        try:
+                            os.read(reader, 65536)
+                        except BlockingIOError:
+                            pass
+                terminal.pump(1.5)  # the pipe fills; the device blocks
+                way_out(terminal)
+                # Far past the speaker's own bound: what is tested is that
+                # nothing waits on the device, on a machine however busy.
+                terminal.wait_exit(4)
+                self.assertEqual(terminal.exit_code(), expected_code)
+                modes = terminal.modes()
+                for index in (0, 1, 3):  # input, output and local flags
+                    self.assertEqual(modes[index], terminal.initial_modes[index], "termios flags %d" % index)
+                self.assertIn(b"\x1b[<u", bytes(terminal.raw[-600:]))
+            finally:
+                terminal.close()
+                if reader is not None:
+                    os.close(reader)
+
+    def test_a_device_whose_open_blocks_never_holds_the_end(self):
+        for name, way_out, code in self.WAYS_OUT:
+            with self.subTest(way_out=name):
+                self.end_after_the_buzzer(False, way_out, code)
+
+    def test_a_device_whose_writes_block_never_holds_the_end(self):
+        for name, way_out, code in self.WAYS_OUT:
+            with self.subTest(way_out=name):
+                self.end_after_the_buzzer(True, way_out, code)
 
 
 if __name__ == "__main__":

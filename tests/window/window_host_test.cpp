@@ -393,8 +393,8 @@ TEST_F(WindowHost, FocusLostClearsAHeldShift) {
 // beside the operator's as a person would drag it.
 class AudienceWindow : public WindowHost {
 protected:
-    void StartWithAudience() {
-        Start({}, "--frontend=window", "--audience");
+    void StartWithAudience(std::map<std::string, std::string> env = {}) {
+        Start(std::move(env), "--frontend=window", "--audience");
         auto audience = x_->FindWindow("Scoreboard audience", 5s);
         ASSERT_TRUE(audience) << "no audience window appeared";
         audience_ = *audience;
@@ -572,6 +572,18 @@ TEST(WindowHostDisplays, ADisplayConnectedTakesTheHallsWindowFullScreen) {
     EXPECT_EQ(said.find("X Window System error"), std::string::npos) << said;
 }
 
+TEST_F(AudienceWindow, WithoutASoundDeviceOnlyTheOperatorsWindowSaysSo) {
+    StartWithAudience({{"SDL_AUDIODRIVER", "no-such-driver"}});
+    const Cells title = BenchCells("");
+    Cells noted = title;
+    hosts::LayNoteOver(noted.bytes, {"no sound device: the buzzer is silent"});
+    EXPECT_EQ(WaitForCells(noted, 2s), "");
+    // While the note stands on the operator's window, the hall's shows the
+    // title panel alone.
+    const support::Geometry hall = x_->GeometryOf(audience_);
+    EXPECT_EQ(Join(DifferingCells(x_->Capture(), Picture{hall.x, hall.y, 8, false}, title)), "");
+}
+
 TEST_F(WindowHost, F11TogglesFullScreenUnseenByTheProgram) {
     Start();
     WaitForBoard();
@@ -672,10 +684,20 @@ TEST_F(WindowHost, AWindowDestroyedByAnotherClientEndsTheProgramWithItsOwnLine) 
 }
 
 TEST_F(WindowHost, WithoutASoundDeviceANoteSaysTheBuzzerIsSilentThenGoes) {
-    Start({{"SDL_AUDIODRIVER", "no-such-driver"}});
+    // Said at the start, over the title panel, before any buzzer: where SDL
+    // has no such sound driver, and where its ALSA driver starts but the
+    // device does not open (a machine without a sound card).
     Cells noted = BenchCells("");
     hosts::LayNoteOver(noted.bytes, {"no sound device: the buzzer is silent"});
-    EXPECT_EQ(WaitForCells(noted, 5s), "");
+    const std::string no_card = "/tmp/window_host_no_card_" + std::to_string(getpid()) + ".conf";
+    std::ofstream(no_card) << "pcm.!default \"no_such_device\"\n";
+    Start({{"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CONFIG_PATH", no_card}});
+    EXPECT_EQ(WaitForCells(noted, 2s), "") << "without a card";
+    program_.reset();
+    std::remove(no_card.c_str());
+    x_->WaitGone("Scoreboard", 3s);
+    Start({{"SDL_AUDIODRIVER", "no-such-driver"}});
+    EXPECT_EQ(WaitForCells(noted, 2s), "") << "without a sound driver";
     // The note goes; the program's own screen, the board by then, is all there is.
     EXPECT_EQ(WaitForCells(BenchCells("wait 6000\n"), hosts::kScreenNoteTime + 5s), "");
 }
