@@ -40,6 +40,17 @@ void Keyboard::SetShiftBits(uint8_t bits, bool on) {
                      : static_cast<uint8_t>(shift_flags_ & ~bits));
 }
 
+void Keyboard::TapShift(uint8_t bits) {
+    tap_ = bits;
+    ++changes_;
+}
+
+std::optional<uint8_t> Keyboard::TakeTap() {
+    auto tap = tap_;
+    tap_.reset();
+    return tap;
+}
+
 void Keyboard::PressCtrlBreak() {
     Push(kCtrlBreakKeystroke);
     ctrl_break_ = true;

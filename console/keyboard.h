@@ -42,6 +42,15 @@ public:
     void SetShiftFlags(uint8_t flags);
     void SetShiftBits(uint8_t bits, bool on);
 
+    // A scoring key pressed, or repeating, where the Shift keys themselves
+    // cannot be seen: the PC shows the program this Shift (with Ctrl for a
+    // point less) in place of the modifier keys until the program has had
+    // one chance to score with it (Machine, shift status), so that a press
+    // scores one point whatever the hold-off. A new tap replaces the last.
+    void TapShift(uint8_t bits);
+    // The tap not yet taken by the PC, if any.
+    std::optional<uint8_t> TakeTap();
+
     // The user pressed Ctrl-Break (or closed the window): as the BIOS does,
     // puts its keystroke (0, 0) in the buffer and raises the break flag,
     // which the console acts on at its next key read or console write.
@@ -58,6 +67,7 @@ private:
     int head_ = 0;
     int count_ = 0;
     uint8_t shift_flags_ = 0;
+    std::optional<uint8_t> tap_;
     bool ctrl_break_ = false;
     uint64_t changes_ = 0;
 };

@@ -133,7 +133,7 @@ void Machine::KeyboardBios(Registers& registers) {
     case 0x02:
     case 0x12:
         PollPoint();
-        registers.SetAL(keyboard_.ShiftFlags());
+        registers.SetAL(ShiftStatus());
         break;
     default: break;
     }
@@ -145,6 +145,7 @@ void Machine::ReadKeyBlocking(Registers& registers) {
         host_.PumpInput(keyboard_);
         if (auto key = keyboard_.Take()) {
             registers.ax = Registers::Word(key->scan, key->ch);
+            key_taken_since_shift_read_ = true;
             return;
         }
         WaitInHost(host_.Now() + kNoDeadline);
@@ -253,10 +254,41 @@ void Machine::NoteOutput() { ++changes_; }
 
 DosClock::TimeOfDay Machine::TimeOfDay() {
     PollPoint();
-    return clock_.AtTick(time_.ReadTick(CurrentTick()));
+    // A tap shown again by the last shift status holds this read's tick
+    // back (the wall's tick given as the program's own hands none), so that
+    // a hold-off of one tick never runs out between two polls showing it.
+    const uint64_t wall_tick = tap_shown_again_ ? time_.Tick() : CurrentTick();
+    tap_shown_again_ = false;
+    if (tap_.keyless) tap_.spent = true;
+    return clock_.AtTick(time_.ReadTick(wall_tick));
 }
 
 void Machine::NoteKeyboardCheck() { time_.NoteKeyboardCheck(); }
+
+uint8_t Machine::ShiftStatus() {
+    if (auto bits = keyboard_.TakeTap()) tap_ = ShownTap{*bits};
+    const bool poll_took_key = key_taken_since_shift_read_;
+    key_taken_since_shift_read_ = false;
+    tap_shown_again_ = false;
+    const uint8_t flags = keyboard_.ShiftFlags();
+    if (tap_.bits == 0) return flags;
+    // Let go once the program has had its chance; and once its tick has
+    // moved on, or is due to at its next time read: a press is a tap, never
+    // a Shift held for the length of a hold-off.
+    if (tap_.seen && (tap_.spent || time_.Tick() != tap_.seen_tick || time_.Tick() < CurrentTick())) {
+        tap_ = {};
+        NoteOutput();
+        return flags;
+    }
+    tap_shown_again_ = tap_.seen;
+    if (!tap_.seen) {
+        tap_.seen = true;
+        tap_.seen_tick = time_.Tick();
+    }
+    if (!poll_took_key) tap_.keyless = true;
+    constexpr uint8_t kModifierBits = shift_bit::kRightShift | shift_bit::kLeftShift | shift_bit::kCtrl | shift_bit::kAlt;
+    return static_cast<uint8_t>((flags & ~kModifierBits) | tap_.bits);
+}
 
 std::chrono::nanoseconds Machine::ProgramTime() { return time_.Timeline(host_.Now()); }
 

@@ -162,6 +162,8 @@ private:
     void ReadKeyBlocking(Registers& registers);
     uint64_t ChangeCount() const { return changes_ + keyboard_.Changes(); }
     bool MonochromeDisplay() const { return options_.adapter.display == DisplayKind::Monochrome; }
+    // INT 16h 02h: the shift state, with a scoring tap shown in it.
+    uint8_t ShiftStatus();
 
     Host& host_;
     Options options_;
@@ -187,6 +189,24 @@ private:
     uint64_t changes_ = 0;         // output and keys taken
     uint64_t calls_since_wait_ = 0;
     ProgramClock time_;  // see ProgramTime() and ProgramTick()
+
+    // The scoring tap being shown (Keyboard::TapShift). The program scores
+    // from the shift state its last poll read, once a pass, after the
+    // pass's time read; the tap is shown until a poll that took no key has
+    // returned it and the time has been read after that poll, so the
+    // program has had its one chance, and is let go at the next poll.
+    struct ShownTap {
+        uint8_t bits = 0;       // 0: none
+        bool seen = false;      // a shift status returned it
+        bool keyless = false;   // ... in a poll that took no key
+        bool spent = false;     // ... and the time was read after it
+        uint64_t seen_tick = 0; // the program's tick when first returned
+    };
+    ShownTap tap_;
+    bool key_taken_since_shift_read_ = false;
+    // The last shift status returned a tap that an earlier poll had
+    // returned too: the next time read hands no new tick.
+    bool tap_shown_again_ = false;
 };
 
 // Thrown when the program runs more console calls than the runaway limit

@@ -50,6 +50,7 @@
 #include <thread>
 
 #include "console/keyboard.h"
+#include "hosts/common/scoring_keys.h"
 #include "hosts/common/screen_note.h"
 #include "hosts/common/real_time_host.h"
 #include "hosts/window/audience_window.h"
@@ -148,7 +149,7 @@ public:
 private:
     // One input for the keyboard, in the order it came.
     struct Input {
-        enum class Kind { Key, ShiftFlags, CtrlBreak } kind;
+        enum class Kind { Key, ShiftFlags, CtrlBreak, ScoringTap } kind;
         console::Keystroke key;
         uint8_t flags = 0;
     };
@@ -585,6 +586,7 @@ void WindowHost::PumpInput(console::Keyboard& keyboard) {
         case Input::Kind::Key: keyboard.Push(input.key); break;
         case Input::Kind::ShiftFlags: keyboard.SetShiftFlags(input.flags); break;
         case Input::Kind::CtrlBreak: keyboard.PressCtrlBreak(); break;
+        case Input::Kind::ScoringTap: keyboard.TapShift(input.flags); break;
         }
         pending_.pop_front();
     }
@@ -645,6 +647,13 @@ void WindowHost::HandleKeyDown(const SDL_KeyboardEvent& key) {
     FlushUnlessText();
     drop_next_text_ = false;
     KeyDownMeaning meaning = MeaningOfKeyDown(key.keysym.sym, key.keysym.scancode, key.keysym.mod);
+    // A scoring key, pressed or repeating, is one tap of its Shift, the same
+    // in every host; it never reaches the program as a key.
+    if (const uint8_t shift = meaning.key ? ScoringShiftOf(*meaning.key) : 0) {
+        pending_.push_back({Input::Kind::ScoringTap, {}, shift});
+        drop_next_text_ = true;
+        return;
+    }
     if (meaning.toggle_insert) {
         insert_on_ = !insert_on_;
         PushShiftFlags(ShiftFlagsOf(key.keysym.mod, insert_on_));

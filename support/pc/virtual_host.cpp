@@ -1,5 +1,6 @@
 #include "support/pc/virtual_host.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -10,7 +11,9 @@ namespace support {
 void VirtualHost::WaitForInput(std::chrono::nanoseconds deadline) {
     ++waits;
     if (on_wait) on_wait();
-    if (!queued.empty()) return;
+    if (!queued.empty() || tap != 0) return;
+    if (wake_by <= now) return;
+    deadline = std::min(deadline, wake_by);
     if (deadline - now >= std::chrono::hours(1)) throw WaitsForever{};
     if (deadline > now) now = deadline;
 }
@@ -19,6 +22,10 @@ void VirtualHost::PumpInput(console::Keyboard& keyboard) {
     while (!queued.empty()) {
         keyboard.Push(queued.front());
         queued.pop_front();
+    }
+    if (tap != 0) {
+        keyboard.TapShift(tap);
+        tap = 0;
     }
 }
 

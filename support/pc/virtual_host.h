@@ -21,7 +21,8 @@ struct WaitsForever : std::runtime_error {
 };
 
 // A host whose time moves only when the PC waits in it, by jumping to the
-// deadline. Keys queued with Type reach the keyboard at the next pump. A wait
+// deadline (or to `wake_by`, if sooner). Keys queued with Type, and scoring
+// taps with Tap, reach the keyboard at the next pump. A wait
 // for a key that nothing will bring (none queued, no deadline within the
 // hour) throws WaitsForever, so a test fails instead of hanging.
 class VirtualHost : public console::Host {
@@ -33,12 +34,15 @@ public:
     void Speaker(const console::ToneEvent& event) override { tones.push_back(event); }
 
     void Type(console::Keystroke key) { queued.push_back(key); }
+    void Tap(uint8_t shift) { tap = shift; }
 
     std::chrono::nanoseconds now{0};
     int waits = 0;
     int presents = 0;
     std::function<void()> on_wait;  // called at every wait, before it passes
+    std::chrono::nanoseconds wake_by = std::chrono::nanoseconds::max();
     std::deque<console::Keystroke> queued;
+    uint8_t tap = 0;
     std::vector<console::ToneEvent> tones;
     console::TextScreen last_screen;
 };

@@ -1,0 +1,184 @@
+// The scoring keys' taps (Keyboard::TapShift) against the real program in
+// virtual time: one point a press at every sensitivity, wherever in a tick
+// it comes and whatever the program is doing; a stream of repeats scores as
+// a held Shift does.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/key_codes.h"
+#include "console/keyboard.h"
+#include "fake_pc.h"
+#include "hosts/headless/bench_script.h"
+#include "scoreboard/scoreboard_state.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::nanoseconds;
+using scoreboard::State;
+namespace bit = console::shift_bit;
+
+constexpr uint8_t kHomeUp = bit::kLeftShift;
+constexpr uint8_t kHomeDown = bit::kLeftShift | bit::kCtrl;
+constexpr uint8_t kVisitorsUp = bit::kRightShift;
+constexpr uint8_t kVisitorsDown = bit::kRightShift | bit::kCtrl;
+
+// What happens to the PC at a moment of virtual time: the host's wait ends
+// there, so every step lands at its own time, not at the next tick.
+struct Step {
+    nanoseconds at;
+    std::function<void(support::VirtualHost&)> act;
+};
+
+// Runs the board with the given sensitivity through the steps (in order of
+// time), then stops the clock if it runs and quits.
+void RunBoard(int sensitivity, std::vector<Step> steps) {
+    scoreboard_test::BoardPc board;
+    const nanoseconds end = steps.empty() ? 1s : steps.back().at + 1s;
+    steps.push_back({end - 500ms, [](support::VirtualHost& host) { host.Type(*console::CharacterKey('-')); }});
+    steps.push_back({end, [](support::VirtualHost& host) {
+                         host.Type(*console::LetterKey('Q', console::KeyModifier::Ctrl));
+                     }});
+    size_t next = 0;
+    board.host.on_wait = [&] {
+        while (next < steps.size() && steps[next].at <= board.host.now) steps[next++].act(board.host);
+        board.host.wake_by = next < steps.size() ? steps[next].at : nanoseconds::max();
+    };
+    board.host.wake_by = steps.front().at;
+    State.Sensitivity = static_cast<uint8_t>(sensitivity);
+    scoreboard::RunScoreboard();
+}
+
+Step Keys(nanoseconds at, std::vector<std::string> names) {
+    return {at, [names](support::VirtualHost& host) {
+                for (const std::string& name : names) host.Type(*hosts::KeyByName(name));
+            }};
+}
+
+Step Tap(nanoseconds at, uint8_t shift) {
+    return {at, [shift](support::VirtualHost& host) { host.Tap(shift); }};
+}
+
+struct Scores {
+    int home, visitors;
+};
+
+Step Record(nanoseconds at, std::vector<Scores>& into) {
+    return {at, [&into](support::VirtualHost&) { into.push_back({State.HomeScore, State.VisitorScore}); }};
+}
+
+// Each press, far enough from the last for the longest hold-off, changes
+// its side's score by exactly one, at every sensitivity and at every phase
+// of the tick (13 ms apart), with the board idle and with the clock running.
+TEST(ScoringTaps, EachPressScoresExactlyOnce) {
+    struct Press {
+        uint8_t shift;
+        Scores after;
+    };
+    const std::vector<Press> presses = {
+        {kHomeUp, {1, 0}},      {kHomeUp, {2, 0}},      {kVisitorsUp, {2, 1}}, {kHomeDown, {1, 1}},
+        {kVisitorsUp, {1, 2}},  {kVisitorsDown, {1, 1}}, {kHomeDown, {0, 1}}, {kHomeDown, {0, 1}},
+        {kVisitorsDown, {0, 0}}, {kHomeUp, {1, 0}},     {kVisitorsUp, {1, 1}}, {kHomeUp, {2, 1}},
+    };
+    for (int sensitivity : {1, 3, 10}) {
+        for (bool clock_running : {false, true}) {
+            SCOPED_TRACE("sensitivity " + std::to_string(sensitivity) + (clock_running ? ", clock running" : ""));
+            std::vector<Step> steps;
+            std::vector<Scores> seen;
+            // F4 and +: the clock counts up from 00:00.0 for the whole run.
+            if (clock_running) steps.push_back(Keys(100ms, {"F4", "+"}));
+            nanoseconds at = 1s;
+            for (size_t i = 0; i < presses.size(); ++i) {
+                steps.push_back(Tap(at + std::chrono::milliseconds(13 * i), presses[i].shift));
+                steps.push_back(Record(at + 700ms, seen));
+                at += 800ms;
+            }
+            RunBoard(sensitivity, steps);
+            ASSERT_EQ(seen.size(), presses.size());
+            for (size_t i = 0; i < presses.size(); ++i) {
+                EXPECT_EQ(seen[i].home, presses[i].after.home) << "after press " << i;
+                EXPECT_EQ(seen[i].visitors, presses[i].after.visitors) << "after press " << i;
+            }
+        }
+    }
+}
+
+// A key held with the terminal's auto-repeat (a tap every 33 ms for a
+// second) scores as the Shift held for that second does, within a point.
+TEST(ScoringTaps, RepeatsScoreAsAHeldShift) {
+    for (int sensitivity : {1, 3, 10}) {
+        for (nanoseconds phase : {0ms, 20ms, 41ms}) {
+            SCOPED_TRACE("sensitivity " + std::to_string(sensitivity) + ", phase " +
+                         std::to_string(phase.count() / 1'000'000) + " ms");
+            std::vector<Scores> held, repeated;
+            RunBoard(sensitivity, {{1s + phase, [](support::VirtualHost&) { console::ThePc().Keys().SetShiftFlags(kVisitorsUp); }},
+                                   {2s + phase, [](support::VirtualHost&) { console::ThePc().Keys().SetShiftFlags(0); }},
+                                   Record(3s, held)});
+            std::vector<Step> steps;
+            for (nanoseconds at = 1s + phase; at < 2s + phase; at += 33ms) steps.push_back(Tap(at, kVisitorsUp));
+            steps.push_back(Record(3s, repeated));
+            RunBoard(sensitivity, steps);
+            ASSERT_EQ(held.size(), 1u);
+            ASSERT_EQ(repeated.size(), 1u);
+            EXPECT_LE(std::abs(held[0].visitors - repeated[0].visitors), 1)
+                << "held " << held[0].visitors << ", repeated " << repeated[0].visitors;
+            EXPECT_GE(held[0].visitors, sensitivity == 10 ? 2 : 6);
+        }
+    }
+}
+
+// A press that reaches the PC together with a command key scores once,
+// whatever the command does: a period, a notice, the help sheet, the clock
+// run (which clears the hold-off), the buzzer (which counts it down).
+TEST(ScoringTaps, APressWithACommandKeyScoresOnce) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"p"}, {"x"}, {"F4"}, {"F1", "Esc"}, {"F5", "Enter"}, {"+", "-"}, {"b", "x"},
+    };
+    for (const auto& command : commands) {
+        for (nanoseconds phase : {0ms, 27ms, 54ms}) {
+            SCOPED_TRACE(command.front() + ", phase " + std::to_string(phase.count() / 1'000'000) + " ms");
+            std::vector<Scores> seen;
+            std::vector<Step> steps;
+            steps.push_back(Tap(1s + phase, kHomeUp));
+            steps.push_back(Keys(1s + phase, {command.front()}));
+            if (command.size() > 1) steps.push_back(Keys(1500ms, {command.back()}));
+            // The tap in the pass before the key, and the key in its tick.
+            steps.push_back(Tap(2s + phase, kVisitorsUp));
+            steps.push_back(Keys(2s + phase + 1ms, {command.front()}));
+            if (command.size() > 1) steps.push_back(Keys(2500ms, {command.back()}));
+            steps.push_back(Record(25s, seen));
+            RunBoard(1, steps);
+            ASSERT_EQ(seen.size(), 1u);
+            EXPECT_EQ(seen[0].home, 1);
+            EXPECT_EQ(seen[0].visitors, 1);
+        }
+    }
+}
+
+// In the names dialog the keys store nothing, and score only as a Shift
+// held across the dialog would: a press long before its end is gone, one
+// that comes with the key that closes it scores once.
+TEST(ScoringTaps, TheNamesDialogStoresNothingAndScoresAsAHeldShift) {
+    std::vector<Scores> seen;
+    std::string names;
+    RunBoard(3, {Keys(1s, {"F3", "a", "b"}), Tap(1200ms, kHomeUp), Tap(1400ms, kVisitorsUp),
+                 Keys(1600ms, {"c", "Enter", "d"}), Tap(1800ms, kVisitorsDown), Keys(2000ms, {"Enter"}),
+                 Record(2500ms, seen),
+                 {2500ms, [&](support::VirtualHost&) { names = std::string(State.HomeName) + "/" + std::string(State.VisitorName); }},
+                 Keys(3s, {"F3", "Enter"}), Tap(3200ms, kHomeUp), Keys(3200ms, {"Enter"}),
+                 Record(3500ms, seen)});
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(names, "ABC/D");
+    EXPECT_EQ(seen[0].home, 0);
+    EXPECT_EQ(seen[0].visitors, 0);
+    EXPECT_EQ(seen[1].home, 1);
+    EXPECT_EQ(seen[1].visitors, 0);
+}
+
+}  // namespace
