@@ -253,7 +253,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     capabilities.truecolor = (switches & 0x01) != 0;
     capabilities.bright_with_bold = (switches & 0x02) != 0;
     capabilities.cursor_shape = (switches & 0x04) != 0;
-    if (switches & 0x20) capabilities.notice = "Scoring by Shift needs a terminal that reports modifier keys";
+    if (switches & 0x20) capabilities.notice = {"This terminal does not show Shift: score with Insert/Delete (home)",
+                                                "and Page Up/Page Down (visitors), one point a press."};
     // The window sizes a terminal reports, up to three times the screen each
     // way: larger ones only move the origin further.
     capabilities.terminal_columns = input.Word() % 241;

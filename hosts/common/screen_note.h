@@ -1,7 +1,7 @@
 #pragma once
 
 // A note the host lays over the picture it shows, for the operator to read
-// before the game starts: that scoring by Shift needs another terminal, or
+// before the game starts: which keys score where Shift cannot be seen, or
 // that the buzzer is silent. It is drawn into the host's own copy of the
 // screen, never into the PC's video memory, so the program's screen is
 // never changed by it.
@@ -20,10 +20,13 @@ namespace hosts {
 // 5.5 seconds, however soon after the start it appears.
 inline constexpr std::chrono::seconds kScreenNoteTime{8};
 
-// The note's box: a double frame in bright white on red, the lines centred
-// in it, its last row on the screen's row 24 so that the title panel's
-// window (rows 7 to 18) stays readable. Lines longer than the screen allows
-// are cut.
+// The note's rows: whole rows in bright white on red, each line centred,
+// from the screen's row 23 down, and at most kNoteRows of them, so that
+// the note stands below the clock's big digits (rows 8 to 22) and clear of
+// the title panel's window (rows 7 to 18): the game stays readable under
+// it. Lines beyond kNoteRows are dropped, and lines longer than the screen
+// cut.
+inline constexpr int kNoteRows = 3;
 void LayNoteOver(std::array<uint8_t, console::TextScreen::kBytes>& cells, const std::vector<std::string>& lines);
 
 // One note and when it goes: shown from Show() until `how_long` later.

@@ -24,6 +24,7 @@
 #include "console/keyboard.h"
 #include "hosts/common/screen_note.h"
 #include "hosts/common/real_time_host.h"
+#include "hosts/common/scoring_keys.h"
 #include "hosts/terminal/alsa_sound_output.h"
 #include "hosts/terminal/terminal_environment.h"
 #include "hosts/terminal/terminal_input.h"
@@ -72,34 +73,27 @@ constexpr std::string_view kProtocolQuery = "\x1b[?u\x1b[c";
 constexpr std::string_view kEnterModes = "\x1b[?1004h\x1b[?7l";
 constexpr std::string_view kLeaveModes = "\x1b[?1004l\x1b[?7h\x1b[0m";
 
-// The note laid over the screen at the start where Shift cannot score, so
-// the operator reads it before the game at any terminal size; and in tmux,
-// which passes on no modifier keys and holds every Esc for half a second
-// by default, what to set there.
-// A locale that is not UTF-8 gets ASCII stand-ins, and is told why once.
-std::vector<std::string> StartNote(bool no_shift, bool in_tmux, bool ascii_only) {
+// The note for the operator where Shift cannot be seen, in words of the
+// keys to press instead; in tmux, which passes on no modifier keys and holds
+// every Esc for half a second by default, what to set there. A locale that
+// is not UTF-8 gets ASCII stand-ins, and is told why. Beside the screen where
+// the terminal has rows to spare, else over the rows below the clock's
+// digits for its first seconds (ScreenNote).
+std::vector<std::string> NoteLines(bool no_shift, bool in_tmux, bool ascii_only) {
     std::vector<std::string> lines;
     if (no_shift) {
-        lines.push_back("Scoring by Shift needs a terminal that reports modifier keys:");
-        lines.push_back("kitty, or the window host (scoreboard --frontend=window).");
-        if (in_tmux) {
-            lines.push_back("tmux passes no modifier keys on, and holds Esc for half a second:");
-            lines.push_back("set escape-time low in ~/.tmux.conf (set -sg escape-time 10).");
-        }
+        lines.push_back("This terminal does not show Shift: score with Insert/Delete (home)");
+        lines.push_back("and Page Up/Page Down (visitors), one point a press.");
+        if (in_tmux) lines.push_back("In tmux, set -sg escape-time 10 in ~/.tmux.conf: by default it holds Esc 0.5 s.");
     }
-    if (ascii_only) {
-        lines.push_back("Box and block characters need a UTF-8 terminal (a UTF-8 locale);");
-        lines.push_back("here they are drawn as # for blocks and + - | for frames.");
-    }
+    if (ascii_only) lines.push_back("Not a UTF-8 locale: blocks are drawn as # and frames as + - |.");
     return lines;
 }
 
-constexpr std::string_view kNoticeLine =
-    "Scoring by Shift needs a terminal that reports modifier keys, or the window host.";
 // One line, so that the title panel left on the terminal moves up by one row
 // only.
 constexpr std::string_view kNoticeAtExit =
-    "scoreboard: scoring by Shift needs a kitty-protocol terminal or the window host\n";
+    "scoreboard: no Shift seen here; Ins/Del score for home, PgUp/PgDn for visitors\n";
 
 timespec ToTimespec(nanoseconds duration) {
     if (duration < 0ns) duration = 0ns;
@@ -134,7 +128,7 @@ public:
 private:
     enum class Protocol { Asking, Kitty, Legacy };
 
-    bool KeyboardHasNews() const { return !keys_.empty() || shift_changed_; }
+    bool KeyboardHasNews() const { return !keys_.empty() || shift_changed_ || scoring_tap_ != 0; }
     bool CanWrite() const { return !hung_up_ && has_screen_ && pending_out_.empty() && capabilities_.LargeEnough(); }
 
     void HandleSignals();
@@ -142,6 +136,9 @@ private:
     void Process(std::vector<TerminalEvent>& events);
     void FlushEscapeIfDue(nanoseconds now);
     void BecomeLegacy();
+    // Puts the note beside the screen where its lines fit, else over it.
+    void PlaceNote(std::vector<std::string> lines);
+    void PlaceNote();
     void UpdateSize(bool force);
     void WriteNewest(nanoseconds now);
     // Draws the screen again once a note's time is up.
@@ -168,6 +165,7 @@ private:
     TerminalInputDecoder decoder_;
     std::vector<TerminalEvent> decoded_;
     std::vector<TerminalEvent> keys_;  // keystrokes and breaks for the BIOS buffer
+    uint8_t scoring_tap_ = 0;          // the Shift the last scoring key stands for
     ModifierState modifiers_;
     bool shift_changed_ = false;
     nanoseconds last_read_{-1h};
@@ -182,8 +180,10 @@ private:
     std::array<uint8_t, console::TextScreen::kBytes> newest_cells_{};
     console::TextScreen newest_;
     bool has_screen_ = false;
+    std::vector<std::string> note_lines_;
     ScreenNote note_;
-    bool note_drawn_ = false;  // the last frame had the note over it
+    bool note_shown_over_ = false;  // the note has stood over the screen
+    bool note_drawn_ = false;       // the last frame had the note over it
     bool dirty_ = false;
     bool too_small_shown_ = false;
     bool cursor_shape_used_ = false;
@@ -233,7 +233,6 @@ bool TerminalHost::Start(std::string& why_not) {
     capabilities_.colors256 = environment_.colors256;
     capabilities_.no_color = environment_.no_color;
     capabilities_.ascii_only = !environment_.utf8;
-    if (capabilities_.ascii_only) note_.Show(StartNote(false, false, true), Now());
     if (environment_.linux_console) {
         // The Linux console knows neither 90..97 nor the cursor styles.
         capabilities_.bright_with_bold = true;
@@ -241,6 +240,7 @@ bool TerminalHost::Start(std::string& why_not) {
     }
     UpdateRepairBytes();
     UpdateSize(true);
+    PlaceNote(NoteLines(false, false, capabilities_.ascii_only));
 
     std::string hello(kProtocolQuery);
     hello += kEnterModes;
@@ -377,6 +377,10 @@ void TerminalHost::PumpInput(console::Keyboard& keyboard) {
         }
     }
     keys_.clear();
+    if (scoring_tap_ != 0) {
+        keyboard.TapShift(scoring_tap_);
+        scoring_tap_ = 0;
+    }
     if (shift_changed_) {
         // Scroll Lock and Insert are the PC's own; the rest comes from the terminal.
         const auto kept = static_cast<uint8_t>(keyboard.ShiftFlags() &
@@ -441,6 +445,13 @@ void TerminalHost::Process(std::vector<TerminalEvent>& events) {
     for (const TerminalEvent& event : events) {
         switch (event.kind) {
         case TerminalEvent::Kind::Key:
+            // Presses and repeats alike: each is one tap of its Shift.
+            if (const uint8_t shift = ScoringShiftOf(event.key)) {
+                scoring_tap_ = shift;
+                break;
+            }
+            keys_.push_back(event);
+            break;
         case TerminalEvent::Kind::CtrlBreak: keys_.push_back(event); break;
         case TerminalEvent::Kind::KittyFlags:
             if (!flags_pushed_) {
@@ -448,14 +459,8 @@ void TerminalHost::Process(std::vector<TerminalEvent>& events) {
                 flags_pushed_ = true;
                 UpdateRepairBytes();
             }
-            if (protocol_ == Protocol::Legacy) {
-                // A late answer: the notice was wrong after all.
-                capabilities_.notice.clear();
-                note_.Hide();
-                if (capabilities_.ascii_only) note_.Show(StartNote(false, false, true), Now());
-                shown_.valid = false;
-                dirty_ = has_screen_;
-            }
+            // A late answer: the note was wrong after all.
+            if (protocol_ == Protocol::Legacy) PlaceNote(NoteLines(false, false, capabilities_.ascii_only));
             protocol_ = Protocol::Kitty;
             break;
         case TerminalEvent::Kind::DeviceAttributes:
@@ -480,10 +485,38 @@ void TerminalHost::FlushEscapeIfDue(nanoseconds now) {
 
 void TerminalHost::BecomeLegacy() {
     protocol_ = Protocol::Legacy;
-    capabilities_.notice = kNoticeLine;
-    note_.Show(StartNote(true, environment_.in_tmux, capabilities_.ascii_only), Now());
+    PlaceNote(NoteLines(true, environment_.in_tmux, capabilities_.ascii_only));
+}
+
+void TerminalHost::PlaceNote(std::vector<std::string> lines) {
+    if (lines == note_lines_) return;
+    note_lines_ = std::move(lines);
+    note_shown_over_ = false;
+    note_.Hide();
+    capabilities_.notice.clear();
     shown_.valid = false;
     dirty_ = has_screen_;
+    PlaceNote();
+}
+
+void TerminalHost::PlaceNote() {
+    const int spare_rows = capabilities_.terminal_rows - console::TextScreen::kRows;
+    const bool beside = capabilities_.LargeEnough() && spare_rows >= static_cast<int>(note_lines_.size());
+    std::vector<std::string> notice = beside ? note_lines_ : std::vector<std::string>{};
+    if (notice != capabilities_.notice) {
+        capabilities_.notice = std::move(notice);
+        shown_.valid = false;
+        dirty_ = has_screen_;
+    }
+    if (beside) {
+        if (note_.Standing(Now())) dirty_ = has_screen_;
+        note_.Hide();
+    } else if (!note_shown_over_ && !note_lines_.empty()) {
+        // Once: a note that has had its seconds does not come back at a resize.
+        note_.Show(note_lines_, Now());
+        note_shown_over_ = true;
+        dirty_ = has_screen_;
+    }
 }
 
 void TerminalHost::UpdateSize(bool force) {
@@ -498,6 +531,7 @@ void TerminalHost::UpdateSize(bool force) {
     capabilities_.terminal_columns = columns;
     capabilities_.terminal_rows = rows;
     shown_.valid = false;
+    PlaceNote();
     if (capabilities_.LargeEnough()) {
         too_small_shown_ = false;
         dirty_ = has_screen_;

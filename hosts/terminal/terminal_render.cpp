@@ -192,12 +192,19 @@ int CursorStyleFor(const TextScreen& screen) {
     return console::CursorShapeOf(screen.cursor_start, screen.cursor_end).IsBlock() ? 1 : 3;
 }
 
-// Where the notice stands: the row above the screen, else the row below it.
-int NoticeRow(const RenderCapabilities& capabilities) {
-    if (capabilities.notice.empty() || !capabilities.LargeEnough()) return -1;
-    if (capabilities.OriginRow() >= 1) return capabilities.OriginRow() - 1;
-    if (capabilities.terminal_rows > TextScreen::kRows) return capabilities.OriginRow() + TextScreen::kRows;
-    return -1;
+// The terminal row (0-based) of each notice line: as many as fit in the rows
+// above the screen, ending on the row just above it, then the rows below.
+std::vector<int> NoticeRows(const RenderCapabilities& capabilities) {
+    std::vector<int> rows;
+    if (!capabilities.LargeEnough()) return rows;
+    const int lines = static_cast<int>(capabilities.notice.size());
+    const int above = std::min(lines, capabilities.OriginRow());
+    for (int i = 0; i < above; ++i) rows.push_back(capabilities.OriginRow() - above + i);
+    for (int row = capabilities.OriginRow() + TextScreen::kRows;
+         static_cast<int>(rows.size()) < lines && row < capabilities.terminal_rows; ++row) {
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 }  // namespace
@@ -285,10 +292,12 @@ RenderResult RenderDiff(const TerminalPicture& shown, const console::TextScreen&
         picture.pen_known = true;
         picture.at_row = picture.at_column = -1;
         picture.cursor_style = 0;
-        const int notice_row = NoticeRow(capabilities);
-        if (notice_row >= 0) {
-            AppendCursorPosition(out, notice_row + 1, 1);
-            out += capabilities.notice.substr(0, static_cast<size_t>(capabilities.terminal_columns));
+        const std::vector<int> notice_rows = NoticeRows(capabilities);
+        for (size_t i = 0; i < notice_rows.size(); ++i) {
+            const std::string& line = capabilities.notice[i];
+            const int width = std::min(static_cast<int>(line.size()), capabilities.terminal_columns);
+            AppendCursorPosition(out, notice_rows[i] + 1, capabilities.OriginColumn() + (80 - width) / 2 + 1);
+            out += line.substr(0, static_cast<size_t>(width));
         }
     }
     picture.display = next.display;

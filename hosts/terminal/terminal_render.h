@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/host.h"
 
@@ -37,7 +38,9 @@ struct RenderCapabilities {
     bool ascii_only = false;         // the locale is not UTF-8: ASCII stand-ins
     int terminal_columns = 80;
     int terminal_rows = 25;
-    std::string notice;              // a line shown beside the screen where there is room
+    // Lines shown beside the screen, in the rows above it and then below it;
+    // the host gives only as many as there are rows to spare.
+    std::vector<std::string> notice;
 
     int OriginColumn() const { return (terminal_columns - console::TextScreen::kColumns) / 2; }
     int OriginRow() const { return (terminal_rows - console::TextScreen::kRows) / 2; }

@@ -291,15 +291,20 @@ def bench_frames(steps, args=()):
     return frames
 
 
-def note_cells(terminal):
-    """The cells (column, row) that the host's note covers while it stands
-    over the screen, in a terminal that cannot report Shift keys."""
+# Words of the host's note in a terminal that cannot report Shift keys.
+NOTE_WORDS = ("does not show Shift", "Page Up/Page Down (visitors)", "escape-time", "UTF-8 locale")
+
+
+def note_rows(terminal):
+    """The screen rows (1-based) that the host's note covers while it stands
+    over the screen: whole rows at its bottom."""
     text = terminal.screen_text()
-    for top in range(24):
-        if "\u2554" in text[top] and "Scoring by Shift" in text[top + 1]:
-            left, right = text[top].index("\u2554"), text[top].rindex("\u2557")
-            return {(column + 1, row + 1) for row in range(top, 24) for column in range(left, right + 1)}
-    return set()
+    return {row + 1 for row in range(25) if any(words in text[row] for words in NOTE_WORDS)}
+
+
+def note_cells(terminal):
+    """The cells (column, row) that the host's note covers."""
+    return {(column, row) for row in note_rows(terminal) for column in range(1, 81)}
 
 
 def frame_differences(terminal, frame, truecolor):

@@ -29,6 +29,8 @@ struct Geometry {
 namespace keycode {
 constexpr int kShiftLeft = 50;
 constexpr int kShiftRight = 62;
+constexpr int kInsert = 118;
+constexpr int kPageDown = 117;
 constexpr int kControlLeft = 37;
 constexpr int kAltLeft = 64;
 constexpr int kF4 = 70;

@@ -30,36 +30,32 @@ Screen Filled() {
     return cells;
 }
 
-TEST(LayNoteOver, FramesTheLinesCentredAboveTheBottomRowAndTouchesNothingElse) {
+// Whole rows below the clock's big digits (rows 8 to 22), the prompt's row
+// left alone for two lines: nothing else is touched.
+TEST(LayNoteOver, LaysTheLinesCentredOnTheBottomRowsAndTouchesNothingElse) {
     Screen cells = Filled();
     hosts::LayNoteOver(cells, {"one line", "and a longer one"});
-    // 16 characters, a blank and the frame each side: columns 31 to 50, rows 21 to 24.
-    EXPECT_EQ(CharAt(cells, 31, 21), 201);
-    EXPECT_EQ(CharAt(cells, 50, 21), 187);
-    EXPECT_EQ(CharAt(cells, 31, 24), 200);
-    EXPECT_EQ(CharAt(cells, 50, 24), 188);
-    EXPECT_EQ(CharAt(cells, 40, 21), 205);
-    EXPECT_EQ(CharAt(cells, 31, 23), 186);
-    EXPECT_EQ(TextAt(cells, 33, 23, 16), "and a longer one");
-    EXPECT_EQ(TextAt(cells, 32, 22, 18), "     one line     ");
-    EXPECT_EQ(AttrAt(cells, 40, 21), 0x4F);
+    EXPECT_EQ(TextAt(cells, 1, 23, 80), std::string(36, ' ') + "one line" + std::string(36, ' '));
+    EXPECT_EQ(TextAt(cells, 33, 24, 16), "and a longer one");
+    EXPECT_EQ(AttrAt(cells, 1, 23), 0x4F);
+    EXPECT_EQ(AttrAt(cells, 80, 24), 0x4F);
     const Screen before = Filled();
     for (int row = 1; row <= 25; ++row) {
+        if (row == 23 || row == 24) continue;
         for (int column = 1; column <= 80; ++column) {
-            if (row >= 21 && row <= 24 && column >= 31 && column <= 50) continue;
             ASSERT_EQ(CharAt(cells, column, row), CharAt(before, column, row)) << column << "," << row;
             ASSERT_EQ(AttrAt(cells, column, row), AttrAt(before, column, row)) << column << "," << row;
         }
     }
 }
 
-TEST(LayNoteOver, CutsALineWiderThanTheScreenAndLaysNothingWithoutLines) {
+TEST(LayNoteOver, NeverRisesAboveRow23CutsWideLinesAndLaysNothingWithoutLines) {
     Screen cells = Filled();
-    hosts::LayNoteOver(cells, {std::string(100, 'x')});
-    EXPECT_EQ(CharAt(cells, 1, 22), 201);
-    EXPECT_EQ(CharAt(cells, 80, 22), 187);
-    EXPECT_EQ(TextAt(cells, 3, 23, 76), std::string(76, 'x'));
-    EXPECT_EQ(CharAt(cells, 80, 23), 186);
+    hosts::LayNoteOver(cells, {std::string(100, 'x'), "b", "c", "d"});
+    EXPECT_EQ(TextAt(cells, 1, 23, 80), std::string(80, 'x'));
+    EXPECT_EQ(CharAt(cells, 40, 24), 'b');
+    EXPECT_EQ(CharAt(cells, 40, 25), 'c');
+    EXPECT_EQ(AttrAt(cells, 1, 22), 0x1B);
 
     Screen untouched = Filled();
     hosts::LayNoteOver(untouched, {});

@@ -143,22 +143,27 @@ TEST(TerminalRender, AFirstFrameClearsAndDrawsEveryCell) {
     EXPECT_EQ(Visible(RenderDiff(TerminalPicture{}, screen.view, Terminal()).bytes), Visible(expected));
 }
 
+// The notice's lines, centred over the screen, fill the rows above it and
+// then those below it.
 TEST(TerminalRender, ANoticeStandsBesideTheScreenWhereThereIsRoom) {
     Screen screen;
     struct Case {
-        int rows;
+        int columns, rows;
+        std::vector<std::string> lines;
         std::string start;
     };
     const Case cases[] = {
-        {27, "\x1b[0m\x1b[H\x1b[2J\x1b[HNOTE\x1b[2H"},     // the row above
-        {26, "\x1b[0m\x1b[H\x1b[2J\x1b[26HNOTE\x1b[H"},    // the row below
-        {25, "\x1b[0m\x1b[H\x1b[2J\x1b[H\x1b[37;40m"},     // no room
+        {80, 27, {"NOTE"}, "\x1b[0m\x1b[H\x1b[2J\x1b[1;39HNOTE\x1b[2H"},                      // the row above
+        {80, 26, {"NOTE"}, "\x1b[0m\x1b[H\x1b[2J\x1b[26;39HNOTE\x1b[H"},                     // the row below
+        {80, 27, {"NOTE", "MORE"}, "\x1b[0m\x1b[H\x1b[2J\x1b[1;39HNOTE\x1b[27;39HMORE\x1b[2H"},  // above, then below
+        {100, 30, {"NOTE", "MORE"}, "\x1b[0m\x1b[H\x1b[2J\x1b[1;49HNOTE\x1b[2;49HMORE\x1b[3;11H"},
+        {80, 25, {"NOTE"}, "\x1b[0m\x1b[H\x1b[2J\x1b[H\x1b[37;40m"},                          // no room
     };
     for (const Case& c : cases) {
-        RenderCapabilities capabilities = Terminal(80, c.rows);
-        capabilities.notice = "NOTE";
+        RenderCapabilities capabilities = Terminal(c.columns, c.rows);
+        capabilities.notice = c.lines;
         std::string bytes = RenderDiff(TerminalPicture{}, screen.view, capabilities).bytes;
-        EXPECT_EQ(Visible(bytes.substr(0, c.start.size())), Visible(c.start)) << c.rows << " rows";
+        EXPECT_EQ(Visible(bytes.substr(0, c.start.size())), Visible(c.start)) << c.columns << "x" << c.rows;
     }
 }
 

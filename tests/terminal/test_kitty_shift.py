@@ -155,7 +155,7 @@ class ShiftKeysInKitty(unittest.TestCase):
         kitty = self.kitty
         screen = kitty.wait_for(has_text("THE BRAMBLEWICK SERIES"), what="the title panel")
         # kitty speaks the protocol: no notice about the Shift keys.
-        self.assertFalse(any("Scoring by Shift" in line for line in screen.display))
+        self.assertFalse(any("does not show Shift" in line for line in screen.display))
         kitty.tap(KEY_X)
         kitty.wait_for(has_text("F1-Help"), what="the board")
 

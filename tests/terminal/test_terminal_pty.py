@@ -12,7 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support", "python"))
 import pyte  # noqa: E402
-from pty_terminal import SCOREBOARD, Terminal, bench_frames, frame_differences, note_cells, visible_char  # noqa: E402
+from pty_terminal import FONT, SCOREBOARD, Terminal, bench_frames, frame_differences, note_cells, note_rows, visible_char  # noqa: E402
 
 JOB_SHELL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_shell.py")
 TITLE = "THE BRAMBLEWICK SERIES -- Utilities (Scoreboard)"
@@ -86,35 +86,49 @@ class Drawing(TerminalCase):
     def test_title_panel_and_board_in_16_colours(self):
         self.check_title_and_board(truecolor=False)
 
-    def test_screen_stands_centred_in_a_larger_terminal_with_the_notice_above(self):
-        terminal = self.check_title_and_board(truecolor=True, columns=100, rows=31)
-        self.assertIn("Scoring by Shift needs a terminal that reports modifier keys", terminal.display()[2])
-        self.assertEqual(terminal.display()[0].strip(), "")
-        self.assertEqual(terminal.display()[30].strip(), "")
+    def test_with_rows_to_spare_the_note_stands_only_outside_the_board(self):
+        terminal = self.check_title_and_board(truecolor=True, columns=100, rows=30)
+        # Two rows above the screen, three below: the note's two lines fill
+        # those above, and nothing lies over the board.
+        self.assertIn("This terminal does not show Shift: score with Insert/Delete (home)", terminal.display()[0])
+        self.assertIn("and Page Up/Page Down (visitors)", terminal.display()[1])
+        self.assertEqual(note_rows(terminal), set())
+        self.assertEqual(terminal.display()[27].strip(), "")
         self.assertEqual(terminal.display()[10][:10].strip(), "")
 
-    def test_the_shift_note_stands_over_an_80x25_screen_past_the_title_panel_then_goes(self):
-        frames = bench_frames(["", "wait 6000"])
-        started = time.monotonic()
+    def test_at_80x25_the_note_stands_below_the_clocks_digits_then_goes(self):
+        frames = bench_frames(["", "key x"])
         terminal = self.open()
         terminal.wait_for(lambda t: note_cells(t), 5.0, "the note")
         shown = "\n".join(terminal.screen_text())
-        self.assertIn("Scoring by Shift needs a terminal that reports modifier keys:", shown)
-        self.assertIn("kitty, or the window host (scoreboard --frontend=window).", shown)
+        self.assertIn("This terminal does not show Shift: score with Insert/Delete (home)", shown)
+        self.assertIn("and Page Up/Page Down (visitors), one point a press.", shown)
         self.assertNotIn("tmux", shown)
-        # It covers the title panel's backdrop and leaves its window and the
-        # bottom row alone.
-        rows = {row for _, row in note_cells(terminal)}
-        self.assertEqual((min(rows), max(rows)), (21, 24))
+        self.assertNotIn("kitty", shown)
+        # The rows below the clock's digits and nothing else: over the title
+        # panel its backdrop, over the board the lower bar; the prompt stays.
+        self.assertEqual(note_rows(terminal), {23, 24})
         self.assertIn(TITLE, terminal.screen_text()[7])
         self.assertEqual(frame_differences(terminal, frames[0], False), [])
-        while time.monotonic() - started < 5.5:
-            self.assertTrue(note_cells(terminal), "gone after %.1f s" % (time.monotonic() - started))
+        terminal.send("x")
+        self.assertFrame(terminal, frames[1], False, "the board under the note")
+        # The clock runs, counting up, and its digits and the scores read
+        # throughout while the note stands.
+        terminal.send("\x1bOS")
+        terminal.wait_for(lambda t: not any("Clock will" in line for line in t.display()), 3.0, "the notice to go")
+        terminal.send("\r")
+        readings = []
+        while note_cells(terminal):
+            self.assertEqual(note_rows(terminal), {23, 24})
+            readings.append(terminal.clock_seconds())
+            self.assertEqual((terminal.score(30), terminal.score(70)), (0, 0))
             terminal.pump(0.2)
-        # Then the screen is the program's own again, cell for cell: the
-        # board, the title panel's wait being over.
-        terminal.wait_for(lambda t: not note_cells(t), 5.0, "the note to go")
-        self.assertFrame(terminal, frames[1], False, "the board without the note")
+        self.assertGreater(len(readings), 3)
+        self.assertEqual(readings, sorted(readings))
+        self.assertGreater(readings[-1], readings[0])
+        # Then the rows are the program's own again.
+        self.assertEqual(terminal.screen_text()[23], "\u2584" * 80)
+        self.assertEqual(terminal.screen_text()[22], " " * 80)
 
     def test_monochrome_adapter_in_normal_bright_and_reverse(self):
         frames = bench_frames(["key x", "key F1"], args=["--adapter=mda"])
@@ -207,7 +221,7 @@ class KittyProtocol(TerminalCase):
         terminal.send("\x1b[120;;120u")  # x, with its text
         terminal.wait_for_text("F1-Help")
         self.assertIn(b"\x1b[>27u", terminal.raw)
-        self.assertFalse(any("Scoring by Shift" in line for line in terminal.display()))
+        self.assertFalse(any("does not show Shift" in line for line in terminal.display()))
         return terminal
 
     def test_holding_a_shift_key_scores_for_its_side(self):
@@ -258,9 +272,119 @@ class KittyProtocol(TerminalCase):
         self.assertEqual(terminal.cell(44, 25).data, " ")
 
 
+def bench_score(frame, units_position):
+    """A score as a bench frame shows it: its digits' lit cells."""
+    text, attrs = frame
+    total = 0
+    for offset in (16, 8, 0):
+        pattern = []
+        for row in range(5):
+            cells = ""
+            for k in range(1, 4):
+                column = units_position - offset + 2 * k
+                lit = text[row][column - 1] == "\u2588" and int(attrs[row][(column - 1) * 2:column * 2], 16) & 0x0F
+                cells += "#" if lit else "."
+            pattern.append(cells)
+        digit = [d for d, glyph in FONT.items() if glyph == pattern][0]
+        total = total * 10 + (digit or 0)
+    return total
+
+
+class ScoringKeys(TerminalCase):
+    """Insert/Delete and Page Up/Page Down score where Shift is not seen (a
+    terminal that answers no keyboard-protocol query) and in kitty alike:
+    one point a press at every sensitivity, auto-repeat as a held Shift."""
+
+    INSERT, DELETE, PAGE_UP, PAGE_DOWN = "\x1b[2~", "\x1b[3~", "\x1b[5~", "\x1b[6~"
+    # F5, then Left twice for 1, Right seven times for 10.
+    SENSITIVITY = {1: "\x1b[15~\x1b[D\x1b[D\r", 3: "", 10: "\x1b[15~" + "\x1b[C" * 7 + "\r"}
+    BENCH_SENSITIVITY = {1: "key F5 Left Left Enter", 3: "", 10: "key F5" + " Right" * 7 + " Enter"}
+
+    def board(self, kitty, sensitivity):
+        terminal = self.open(kitty=kitty)
+        terminal.wait_for_text(TITLE)
+        terminal.send("x")
+        terminal.wait_for_text("F1-Help")
+        terminal.send(self.SENSITIVITY[sensitivity])
+        terminal.pump(0.3)
+        self.assertEqual((terminal.score(30), terminal.score(70)), (0, 0))
+        return terminal
+
+    def press(self, terminal, key, kitty):
+        # kitty reports the release too, which changes nothing.
+        terminal.send(key + (key[:-1] + ";1:3~" if kitty else ""))
+
+    def test_each_key_scores_once_a_press_at_sensitivities_1_3_and_10(self):
+        presses = [(self.INSERT, (1, 0)), (self.INSERT, (2, 0)), (self.PAGE_UP, (2, 1)), (self.DELETE, (1, 1)),
+                   (self.PAGE_UP, (1, 2)), (self.PAGE_DOWN, (1, 1)), (self.DELETE, (0, 1))]
+        for kitty in (False, True):
+            for sensitivity in (1, 3, 10):
+                with self.subTest(kitty=kitty, sensitivity=sensitivity):
+                    terminal = self.board(kitty, sensitivity)
+                    for key, scores in presses:
+                        self.press(terminal, key, kitty)
+                        terminal.pump(0.7)  # past the longest hold-off
+                        self.assertEqual((terminal.score(30), terminal.score(70)), scores, repr(key))
+                    terminal.close()
+
+    def test_auto_repeat_scores_as_a_held_shift_does(self):
+        for sensitivity in (1, 3, 10):
+            frames = bench_frames(["key x\n%s\nhold rshift\nwait 1000\nrelease rshift\nwait 300" %
+                                   self.BENCH_SENSITIVITY[sensitivity]])
+            held = bench_score(frames[0], 70)
+            for kitty in (False, True):
+                with self.subTest(kitty=kitty, sensitivity=sensitivity):
+                    terminal = self.board(kitty, sensitivity)
+                    # A key held: its repeats every 33 ms for a second, kitty
+                    # marking them as repeats.
+                    repeat = "\x1b[5;1:2~" if kitty else self.PAGE_UP
+                    started = time.monotonic()
+                    terminal.send(self.PAGE_UP)
+                    for n in range(1, 31):
+                        time.sleep(max(0.0, started + n * 0.033 - time.monotonic()))
+                        terminal.send(repeat)
+                    if kitty:
+                        terminal.send("\x1b[5;1:3~")
+                    terminal.pump(0.5)
+                    self.assertLessEqual(abs(terminal.score(70) - held), 1,
+                                         "%d points against %d held" % (terminal.score(70), held))
+                    self.assertEqual(terminal.score(30), 0)
+                    terminal.close()
+
+    def test_the_keys_are_no_keys_to_the_title_panel_or_the_names_dialog(self):
+        terminal = self.open()
+        terminal.wait_for_text(TITLE)
+        # Insert does not end the title panel's wait; its point is scored
+        # by the board's first look at the shift state.
+        terminal.send(self.INSERT)
+        terminal.pump(0.5)
+        self.assertIn(TITLE, terminal.screen_text()[7])
+        terminal.send("x")
+        terminal.wait_for(lambda t: t.score(30) == 1, 5.0, "the home point")
+        terminal.send("\x1b[13~ab")
+        terminal.pump(0.2)
+        terminal.send(self.INSERT)
+        terminal.pump(0.2)
+        terminal.send(self.PAGE_DOWN + "c\rd")
+        terminal.pump(0.2)
+        terminal.send(self.PAGE_UP)
+        terminal.pump(0.2)
+        terminal.send("\r")
+        terminal.wait_for(lambda t: t.screen_text()[4][1:15] == "ABC           ", 5.0, "the names")
+        self.assertEqual(terminal.screen_text()[4][41:55], "D             ")
+        self.assertEqual((terminal.score(30), terminal.score(70)), (1, 0))
+        # A press with the key that closes the dialog scores as a Shift held
+        # across its end.
+        terminal.send("\x1b[13~\r")
+        terminal.pump(0.2)
+        terminal.send(self.INSERT + "\r")
+        terminal.pump(0.5)
+        self.assertEqual((terminal.score(30), terminal.score(70)), (2, 0))
+
+
 class InTmux(TerminalCase):
     """tmux 3.3a does not pass the kitty protocol on: inside it the host
-    says that scoring by Shift needs another terminal, and works otherwise."""
+    says which keys score there, and how to set its escape-time."""
 
     def test_inside_tmux(self):
         session = "scoreboard-test-%d" % os.getpid()
@@ -277,7 +401,7 @@ class InTmux(TerminalCase):
                 time.sleep(0.1)
             shown = capture()
             self.assertIn(TITLE, shown)
-            self.assertIn("Scoring by Shift needs a terminal that reports modifier keys", shown)
+            self.assertIn("This terminal does not show Shift: score with Insert/Delete (home)", shown)
             self.assertIn("set -sg escape-time 10", shown)
             subprocess.run(tmux + ["send-keys", "-t", session, "x"], check=True, timeout=30)
             end = time.monotonic() + 10
@@ -324,14 +448,14 @@ class Conventions(TerminalCase):
     def test_a_locale_that_is_not_utf8_gets_ascii_stand_ins_and_says_so(self):
         terminal = self.open(env={"LC_ALL": "C", "LANG": "C"})
         # The whole first frame: a busy machine may hand it over in pieces.
-        terminal.wait_for_text("Box and block characters need a UTF-8 terminal")
+        terminal.wait_for_text("Not a UTF-8 locale")
         terminal.wait_for_text(TITLE)
         shown = terminal.screen_text()
         self.assertEqual(shown[0], "#" * 80)  # the title panel's shaded backdrop
-        self.assertIn("Box and block characters need a UTF-8 terminal", "\n".join(shown))
-        self.assertIn("+---", "\n".join(shown))  # the note's frame
+        self.assertIn("Not a UTF-8 locale: blocks are drawn as # and frames as + - |.", "\n".join(shown))
         terminal.send("x")
-        terminal.wait_for_text("F1-Help")
+        # The note's third line stands over the prompt's row.
+        terminal.wait_for_text("HOME")
         # The big digits stay solid: a full block is a blank in reverse video.
         lit = terminal.cell(7, 8)
         self.assertEqual((lit.data, lit.reverse), (" ", True))
@@ -394,7 +518,7 @@ class WaysOut(TerminalCase):
         for kitty in (False, True):
             with self.subTest(kitty=kitty):
                 terminal = self.leave(lambda t: t.send(b"\x1b[113;5u" if kitty else b"\x11"), 0, kitty)
-                notice = b"scoring by Shift needs a kitty-protocol terminal or the window host"
+                notice = b"scoreboard: no Shift seen here; Ins/Del score for home, PgUp/PgDn for visitors"
                 self.assertEqual(notice in terminal.raw, not kitty)
 
     def test_ctrl_break_by_sigint_and_by_ctrl_pause(self):

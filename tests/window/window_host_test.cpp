@@ -347,6 +347,25 @@ TEST_F(WindowHost, ShiftKeysScoreLeftForHomeRightForVisitors) {
     EXPECT_EQ(WaitForCells(lowered, 2s), "");
 }
 
+// Insert and Page Down score as a tap of their Shift: once a press, even
+// one held past the hold-off, and never as keys.
+TEST_F(WindowHost, InsertAndPageDownScoreOnceAPress) {
+    Start();
+    WaitForBoard();
+    x_->Tap(keycode::kInsert, 60ms);
+    std::this_thread::sleep_for(300ms);
+    x_->Tap(keycode::kInsert, 250ms);
+    std::this_thread::sleep_for(300ms);
+    x_->Tap(keycode::kShiftRight, 60ms);
+    std::this_thread::sleep_for(300ms);
+    x_->Tap(keycode::kPageDown, 250ms);
+    std::this_thread::sleep_for(300ms);
+    Cells scored = BenchCells(
+        "wait 6000\nhold lshift\nwait 60\nrelease lshift\nwait 300\nhold lshift\nwait 60\nrelease lshift\nwait 300\n"
+        "hold rshift\nwait 60\nrelease rshift\nwait 300\nhold rshift ctrl\nwait 60\nrelease rshift ctrl\nwait 300\n");
+    EXPECT_EQ(WaitForCells(scored, 2s), "");
+}
+
 TEST_F(WindowHost, TheCursorBlinksWhereTheProgramShowsIt) {
     Start();
     WaitForBoard();
