@@ -231,7 +231,9 @@ std::string HelpText() {
            "  --version      the version\n"
            "  --             what follows is the program's own command line\n"
            "\n"
-           "Keys: F1 shows the help sheet on the board. Ctrl-Q quits.\n"
+           "Keys: F1 shows the help sheet on the board. Left and right Shift score (Ctrl with\n"
+           "them takes a point away); so, in every window and terminal, do Insert/Delete\n"
+           "for the home team (+1/-1) and Page Up/Page Down for the visitors. Ctrl-Q quits.\n"
            "The manual, man scoreboard, tells the keys, exit codes and environment.\n";
 }
 

@@ -5,11 +5,13 @@
 // Supports:
 //  - raw input (Ctrl-C, Ctrl-Q, Ctrl-S, Ctrl-V as codes), legacy key
 //    sequences and the kitty keyboard protocol, which brings left and right
-//    Shift, Ctrl and Alt and each key's text on any layout; without it, a
-//    note over the screen for its first 8 seconds (at any size, 80x25 too)
-//    that scoring by Shift needs such a terminal or the window host, and in
-//    tmux that its escape-time should be low; then a line beside the screen
-//    where there is room, and one on standard error at the end
+//    Shift, Ctrl and Alt and each key's text on any layout
+//  - Insert/Delete and Page Up/Page Down, in every terminal, as taps of the
+//    Shift they stand for (hosts/common/scoring_keys.h); without the kitty
+//    protocol a note says to score with them (in tmux, also that its
+//    escape-time should be low): beside the screen where the terminal has
+//    the rows to spare, else on the rows below the clock's digits for the
+//    first 8 seconds; and a line on standard error at the end
 //  - focus reports: losing focus lets go of every modifier
 //  - the screen in colour (24-bit or 16 colours) or monochrome, only changed
 //    cells, one write a frame, at most about 60 frames a second and at once
