@@ -196,6 +196,10 @@ private:
     // The picture's cells: the PC's screen with the note, while one stands, over it.
     void Compose(nanoseconds now);
     void InstallSignals();
+    // What the first frame need not wait for, started once it is up (or
+    // the program first waits): the signals' thread and the speaker, whose
+    // threads would slow SDL's start and the frame itself.
+    void StartBehindTheFirstFrame();
     // Acts on a signal noted since the last look: ends the program, or
     // queues Ctrl-Break.
     void TakeSignal();
@@ -216,6 +220,7 @@ private:
     std::unique_ptr<AudienceWindow> audience_;  // --audience, F12: the hall's copy of the picture
     nanoseconds close_again_until_{-1};          // a first close's note stands until then
     std::unique_ptr<EndingSignals> ending_;
+    bool behind_first_frame_started_ = false;
     std::atomic<uint32_t> wake_event_{0};
 
     TextRenderer text_;
@@ -372,14 +377,25 @@ bool WindowHost::Open(std::string& why_not) {
     }
     // Commands come from key presses; characters from text input.
     SDL_StartTextInput();
-    SDL_ShowCursor(SDL_DISABLE);
     Layout();
     if (options_.audience) OpenHall(options_.audience_display);
+    no_sound_event_ = SDL_RegisterEvents(1);
+    EndProgramWhenTheDisplayGoes([this] { CloseSpeaker(); });
+    return true;
+}
+
+void WindowHost::StartBehindTheFirstFrame() {
+    if (behind_first_frame_started_) return;
+    behind_first_frame_started_ = true;
+    ending_->Watch();
+    // The pointer hidden over the board: Xlib looks for a cursor theme's
+    // files to make the empty cursor, a few milliseconds' worth.
+    SDL_ShowCursor(SDL_DISABLE);
     // SDL's audio starts on the speaker's thread, so the first frame never
     // waits for it. Whether a device opens is found out there at the start,
     // so that the operator reads that the buzzer is silent before the game,
-    // not at its first buzzer; the word comes back as an event.
-    no_sound_event_ = SDL_RegisterEvents(1);
+    // not at its first buzzer; the word comes back as an event. The program
+    // makes no sound before its first frame: it draws its title panel first.
     OpenSpeaker(
         options_.mute, std::make_unique<SdlSoundOutput>(),
         [this](const std::string& line) {
@@ -390,8 +406,6 @@ bool WindowHost::Open(std::string& why_not) {
             SDL_PushEvent(&event);
         },
         hosts::Speaker::FirstTry::AtTheStart);
-    EndProgramWhenTheDisplayGoes([this] { CloseSpeaker(); });
-    return true;
 }
 
 void WindowHost::Layout() {
@@ -429,6 +443,7 @@ void WindowHost::Present(const console::TextScreen& screen) {
     nanoseconds now = Now();
     Compose(now);
     if (FrameDue(now)) DrawFrame(now);
+    StartBehindTheFirstFrame();
 }
 
 void WindowHost::Compose(nanoseconds now) {
@@ -539,6 +554,7 @@ void WindowHost::SleepUntil(nanoseconds deadline) {
 }
 
 void WindowHost::WaitForInput(nanoseconds deadline) {
+    StartBehindTheFirstFrame();
     for (;;) {
         TakeSignal();
         if (!pending_.empty()) return;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace hosts {
@@ -44,11 +45,16 @@ bool DisplayMayHaveGpu(SDL_Window* window) {
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
     Display* display = info.info.x11.display;
-    for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
-        int opcode = 0, first_event = 0, first_error = 0;
-        if (XQueryExtension(display, extension, &opcode, &first_event, &first_error)) return true;
+    // One round trip for the server's whole list, where asking for each
+    // extension would make three before the first frame.
+    int count = 0;
+    char** extensions = XListExtensions(display, &count);
+    bool found = false;
+    for (int i = 0; i < count && !found; ++i) {
+        for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) found |= std::strcmp(extensions[i], extension) == 0;
     }
-    return false;
+    if (extensions) XFreeExtensionList(extensions);
+    return found;
 }
 
 namespace {

@@ -22,12 +22,16 @@ public:
 
     // Starts taking them; `wake` is called on another thread when one
     // arrives, so that the program's thread looks. Made before SDL starts a
-    // thread of its own.
+    // thread of its own. What arrives before Watch() waits for it.
     explicit EndingSignals(std::function<void()> wake);
     ~EndingSignals();
     EndingSignals(const EndingSignals&) = delete;
     EndingSignals& operator=(const EndingSignals&) = delete;
 
+    // Starts the thread that waits for them, if they need one: once the
+    // first frame is up, as every thread a process has makes each change of
+    // its memory map (SDL loading its libraries) cost more.
+    void Watch();
     // What arrived since the last look: 0 for nothing, kCtrlBreak, or the
     // exit code that ends the program (128 + the signal, as in the terminal).
     int Take() { return pending_.exchange(0); }

@@ -30,9 +30,15 @@ struct EndingSignals::Watcher {
 };
 
 EndingSignals::EndingSignals(std::function<void()> wake) : wake_(std::move(wake)), watcher_(new Watcher) {
-    // Before SDL starts a thread of its own, so that every one inherits the mask.
+    // Before SDL starts a thread of its own, so that every one inherits the
+    // mask; a signal that comes before Watch() stays pending until then.
     const sigset_t ending = EndingSet();
     pthread_sigmask(SIG_BLOCK, &ending, &watcher_->saved_mask);
+}
+
+void EndingSignals::Watch() {
+    if (watcher_->thread.joinable()) return;
+    const sigset_t ending = EndingSet();
     watcher_->thread = StartHostThread([this, ending] {
         for (;;) {
             int signal_number = 0;
@@ -45,9 +51,11 @@ EndingSignals::EndingSignals(std::function<void()> wake) : wake_(std::move(wake)
 }
 
 EndingSignals::~EndingSignals() {
-    watcher_->stopping = true;
-    pthread_kill(watcher_->thread.native_handle(), SIGINT);
-    watcher_->thread.join();
+    if (watcher_->thread.joinable()) {
+        watcher_->stopping = true;
+        pthread_kill(watcher_->thread.native_handle(), SIGINT);
+        watcher_->thread.join();
+    }
     pthread_sigmask(SIG_SETMASK, &watcher_->saved_mask, nullptr);
 }
 

@@ -43,6 +43,9 @@ EndingSignals::EndingSignals(std::function<void()> wake) : wake_(std::move(wake)
     SetConsoleCtrlHandler(&OnConsoleEvent, TRUE);
 }
 
+// Windows calls the handler on a thread of its own making.
+void EndingSignals::Watch() {}
+
 EndingSignals::~EndingSignals() {
     SetConsoleCtrlHandler(&OnConsoleEvent, FALSE);
     note_ending = nullptr;

@@ -14,7 +14,9 @@ bool DrawPictureOnSurface(SDL_Window* window, const TextRenderer& text, const SD
     bool drawn = true;
     if (whole) {
         SDL_Rect to = where;
-        drawn = SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0)) == 0 &&
+        // The bars beside a picture that does not fill the window are black.
+        const bool bars = where.x > 0 || where.y > 0 || where.w < surface->w || where.h < surface->h;
+        drawn = (!bars || SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0)) == 0) &&
                 SDL_BlitSurface(picture, nullptr, surface, &to) == 0 && SDL_UpdateWindowSurface(window) == 0;
     } else if (!changed.Empty()) {
         SDL_Rect from{changed.x, changed.y, changed.width, changed.height};

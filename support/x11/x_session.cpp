@@ -147,6 +147,9 @@ std::optional<unsigned long> XSession::FindWindow(const std::string& name, std::
             }
             if (children) XFree(children);
         }
+        // A look without a timeout is one look: a caller polling for the
+        // window's first moment must not be held a whole pause.
+        if (std::chrono::steady_clock::now() >= end) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::steady_clock::now() < end);
     return std::nullopt;
