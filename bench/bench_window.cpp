@@ -67,6 +67,10 @@ double CpuSeconds(pid_t pid) {
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// The environment as users run it: the display, and nothing forced (sound
+// goes to whatever device SDL finds, or none).
+std::map<std::string, std::string> Environment(XSession& x) { return {{"DISPLAY", x.DisplayName()}}; }
+
 double Percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     size_t index = std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5));
@@ -80,8 +84,7 @@ public:
     bool Start() {
         started_ = Clock::now();
         program_ = std::make_unique<Child>(std::vector<std::string>{SCOREBOARD_BINARY, "--frontend=window"},
-                                           std::map<std::string, std::string>{{"DISPLAY", x_.DisplayName()},
-                                                                              {"SDL_AUDIODRIVER", "dummy"}});
+                                           Environment(x_));
         auto window = x_.FindWindow("Scoreboard", 5s);
         if (!window) return false;
         window_ = *window;
@@ -89,15 +92,18 @@ public:
         return true;
     }
 
-    // From exec to the title panel's first pixel on the screen.
-    double FirstFrameMs() {
+    // From exec to the first pixel of the window named `name` on the screen.
+    double FirstFrameMs(const std::string& name = "Scoreboard") {
         for (;;) {
-            auto window = x_.FindWindow("Scoreboard", 0ms);
+            auto window = x_.FindWindow(name, 0ms);
             if (window) {
                 auto g = x_.GeometryOf(*window);
                 if (g.width > 0 && x_.CapturePixel(g.x, g.y) != 0) return Ms(Clock::now() - started_);
             }
             if (Clock::now() - started_ > 5s) return -1;
+            // Looked at every half millisecond, not in a busy loop, which
+            // would hold up the X server that the program starts against.
+            std::this_thread::sleep_for(500us);
         }
     }
 
@@ -167,10 +173,14 @@ double ShownClockMs(Session& session, double around_ms) {
 int main(int argc, char** argv) {
     int clock_seconds = 600;
     int hold_running = 0;
+    int start_runs = 5;
+    bool start_only = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg.rfind("--clock-seconds=", 0) == 0) clock_seconds = std::stoi(arg.substr(16));
         if (arg.rfind("--hold-running=", 0) == 0) hold_running = std::stoi(arg.substr(15));
+        if (arg.rfind("--start-runs=", 0) == 0) start_runs = std::stoi(arg.substr(13));
+        if (arg == "--start-only") start_only = true;
     }
     XSession x(1280, 1024);
     if (!x.Ok()) {
@@ -191,17 +201,34 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // Start to first frame, five times.
-    std::vector<double> first_frames;
-    for (int run = 0; run < 5; ++run) {
-        Session session(x);
-        session.started_ = Clock::now();
-        session.program_ = std::make_unique<Child>(
-            std::vector<std::string>{SCOREBOARD_BINARY, "--frontend=window"},
-            std::map<std::string, std::string>{{"DISPLAY", x.DisplayName()}, {"SDL_AUDIODRIVER", "dummy"}});
-        first_frames.push_back(session.FirstFrameMs());
-        session.program_.reset();
-        x.WaitGone("Scoreboard", 3s);
+    // Start to first frame, the program and the minimal SDL window in turns.
+    std::vector<double> first_frames, anchor_frames;
+    for (int run = 0; run < start_runs; ++run) {
+        for (bool anchor : {false, true}) {
+            const std::string name = anchor ? "Minimal" : "Scoreboard";
+            std::vector<std::string> argv = {anchor ? MINIMAL_SDL_WINDOW : SCOREBOARD_BINARY};
+            if (!anchor) argv.push_back("--frontend=window");
+            Session session(x);
+            session.started_ = Clock::now();
+            session.program_ = std::make_unique<Child>(argv, Environment(x));
+            (anchor ? anchor_frames : first_frames).push_back(session.FirstFrameMs(name));
+            session.program_.reset();
+            x.WaitGone(name, 3s);
+        }
+    }
+    if (getenv("BENCH_WINDOW_SAMPLES")) {
+        for (auto* list : {&first_frames, &anchor_frames}) {
+            std::vector<double> sorted = *list;
+            std::sort(sorted.begin(), sorted.end());
+            for (double v : sorted) std::printf("%.1f ", v);
+            std::printf("\n");
+        }
+    }
+    if (start_only) {
+        std::printf("start to first frame, median of %d: %.1f ms, minimal SDL window %.1f ms, ratio %.2f\n",
+                    start_runs, Percentile(first_frames, 0.5), Percentile(anchor_frames, 0.5),
+                    Percentile(first_frames, 0.5) / Percentile(anchor_frames, 0.5));
+        return 0;
     }
 
     Session session(x);
