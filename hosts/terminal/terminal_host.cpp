@@ -406,6 +406,7 @@ void TerminalHost::Present(const console::TextScreen& screen) {
 }
 
 void TerminalHost::HandleSignals() {
+    if (const int ending = terminal_signals::EndingSignal()) throw console::ProgramTermination{128 + ending};
     uint32_t pending = terminal_signals::TakePending();
     if (pending == 0) return;
     using terminal_signals::Bit;

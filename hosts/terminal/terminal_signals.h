@@ -4,9 +4,13 @@
 //
 // - SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT are only noted and
 //   wake the host through a pipe; the host acts on them in its own time.
-// - SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT put the terminal back
-//   at once (the bytes the host has prepared and the saved modes), then take
-//   their default action.
+// - SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT, SIGSYS, SIGTRAP put
+//   the terminal back at once (the bytes the host has prepared and the saved
+//   modes), then take their default action.
+// - Every other catchable signal whose default action ends the process
+//   (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+//   SIGPIPE, SIGPOLL, SIGSTKFLT, SIGPWR, the real-time signals) is noted
+//   too: the host ends the program as for SIGTERM, with 128 + its number.
 // - A process that leaves without the host's destructor (exit from deep
 //   inside a library) gets the same repair at exit.
 
@@ -31,6 +35,8 @@ void DrainWake();
 
 // The signals noted since the last call, as a mask of 1 << signal number.
 uint32_t TakePending();
+// The first signal noted that ends the program, or 0.
+int EndingSignal();
 constexpr uint32_t Bit(int signal_number) { return uint32_t{1} << signal_number; }
 
 // The bytes a crash writes to put the terminal back; kept short (256 bytes).

@@ -95,6 +95,10 @@ class Terminal:
         if pid == 0:
             try:
                 fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+                # As a shell starts it: Python ignores these two, and an
+                # ignored signal stays ignored across exec.
+                for number in (signal.SIGPIPE, signal.SIGXFSZ):
+                    signal.signal(number, signal.SIG_DFL)
                 os.execve(args[0], args, environment)
             finally:
                 os._exit(127)

@@ -532,6 +532,14 @@ class WaysOut(TerminalCase):
                 with self.subTest(signal=number, kitty=kitty):
                     self.leave(lambda t: t.signal(number), 128 + number, kitty)
 
+    def test_every_other_signal_that_would_end_it_puts_the_terminal_back_first(self):
+        numbers = [signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF, signal.SIGXCPU,
+                   signal.SIGXFSZ, signal.SIGPIPE, signal.SIGIO, signal.SIGPWR, signal.SIGRTMIN + 2, signal.SIGRTMAX]
+        for index, number in enumerate(numbers):
+            kitty = index % 2 == 0
+            with self.subTest(signal=number, kitty=kitty):
+                self.leave(lambda t: t.signal(number), 128 + number, kitty)
+
     def test_crashes(self):
         for number in (signal.SIGSEGV, signal.SIGABRT):
             for kitty in (False, True):
