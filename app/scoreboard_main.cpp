@@ -1,6 +1,7 @@
 #include "app/scoreboard_main.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -107,6 +108,11 @@ int RunFrontEnd(const CommandLine& command_line, const OpenWindow& open_window) 
     std::unique_ptr<hosts::LiveServer> server = StartServer(command_line);
     hosts::ScreenFeed* live_feed = server ? &server->Feed() : nullptr;
     if (command_line.frontend == Frontend::Headless) {
+#ifdef SIGPIPE
+        // A reader that goes away (| head) is a write error like any other:
+        // one line and exit 2, not death by the signal.
+        std::signal(SIGPIPE, SIG_IGN);
+#endif
         std::ios::sync_with_stdio(false);
         return RunHeadless(command_line, std::cin, std::cout, std::cerr, live_feed);
     }

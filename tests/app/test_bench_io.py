@@ -27,6 +27,8 @@ class LostInputAndOutput(unittest.TestCase):
              "scoreboard: cannot write the answers: No space left on device\n"),
             ("standard output closed", '"$S" --frontend=headless >&-', "time\n",
              "scoreboard: cannot write the answers: Bad file descriptor\n"),
+            ("a reader that went away", '"$S" --frontend=headless | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}',
+             many_screens, "scoreboard: cannot write the answers: Broken pipe\n"),
             ("a reader that went away, SIGPIPE ignored",
              'trap "" PIPE; "$S" --frontend=headless | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}', many_screens,
              "scoreboard: cannot write the answers: Broken pipe\n"),
