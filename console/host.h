@@ -42,6 +42,13 @@ struct TextScreen {
     bool cursor_visible = true;
     DisplayKind display = DisplayKind::Color;
     uint64_t generation = 0;         // changes whenever cells or cursor changed
+    // While the program has its board saved away under something it laid
+    // over it for the operator (a dialog, a help sheet, a notice): the board
+    // as it stood when saved. nullptr when the screen shows the board.
+    const TextScreen* board_beneath = nullptr;
+
+    // What the hall's views show: the board, never what lies over it.
+    const TextScreen& ForHall() const { return board_beneath ? *board_beneath : *this; }
 
     uint8_t Char(int column, int row) const { return cells[(row * kColumns + column) * 2]; }
     uint8_t Attr(int column, int row) const { return cells[(row * kColumns + column) * 2 + 1]; }

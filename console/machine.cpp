@@ -158,8 +158,35 @@ uint8_t* Machine::VideoBytes(uint16_t segment) {
     return segment == kMonochromeSegment ? mono_memory_.data() : color_memory_.data();
 }
 
+AccessPlace Machine::PlaceOf(FarPointer pointer, uint32_t offset) const {
+    if (pointer.segment == kMonochromeSegment || pointer.segment == kColorSegment) {
+        return pointer.segment == DisplaySegment() ? AccessPlace::Screen(offset) : AccessPlace{};
+    }
+    return AccessPlace::Memory(pointer.bytes + offset);
+}
+
+void Machine::NoteCopyWrite(AccessPlace place, uint8_t value) {
+    switch (copies_.NoteWrite(place, value)) {
+    case ScreenCopyWatch::Change::Covered:
+        // The screen is the block just saved: the board, as the hall keeps it.
+        board_cells_ = MonochromeDisplay() ? mono_memory_ : color_memory_;
+        board_beneath_ = Screen();
+        board_beneath_.cells = board_cells_.data();
+        board_beneath_.board_beneath = nullptr;
+        break;
+    case ScreenCopyWatch::Change::Uncovered: ++generation_; break;
+    case ScreenCopyWatch::Change::None: break;
+    }
+}
+
 uint8_t Machine::ReadByte(FarPointer pointer, uint32_t index) {
     uint32_t offset = pointer.offset + index;
+    const uint8_t value = ReadByteAt(pointer, offset);
+    copies_.NoteRead(PlaceOf(pointer, offset), value);
+    return value;
+}
+
+uint8_t Machine::ReadByteAt(FarPointer pointer, uint32_t offset) {
     if (pointer.segment == kMonochromeSegment || pointer.segment == kColorSegment) {
         CountCall();
         if (tracing_ && pointer.segment == kColorSegment) {
@@ -174,6 +201,11 @@ uint8_t Machine::ReadByte(FarPointer pointer, uint32_t index) {
 
 void Machine::WriteByte(FarPointer pointer, uint32_t index, uint8_t value) {
     uint32_t offset = pointer.offset + index;
+    WriteByteAt(pointer, offset, value);
+    NoteCopyWrite(PlaceOf(pointer, offset), value);
+}
+
+void Machine::WriteByteAt(FarPointer pointer, uint32_t offset, uint8_t value) {
     if (pointer.segment == kMonochromeSegment || pointer.segment == kColorSegment) {
         CountCall();
         if (tracing_ && pointer.segment == kColorSegment) {
@@ -214,6 +246,7 @@ TextScreen Machine::Screen() const {
     screen.cursor_visible = (cursor_start_ & kCursorHiddenBit) == 0;
     screen.display = options_.adapter.display;
     screen.generation = generation_;
+    if (copies_.Covered()) screen.board_beneath = &board_beneath_;
     return screen;
 }
 

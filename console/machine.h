@@ -13,6 +13,7 @@
 #include "program_clock.h"
 #include "registers.h"
 #include "retrace_port.h"
+#include "screen_copy_watch.h"
 
 namespace console {
 
@@ -160,6 +161,8 @@ private:
     void KeyboardBios(Registers& registers);
     void VideoBios(Registers& registers);
     void ReadKeyBlocking(Registers& registers);
+    uint8_t ReadByteAt(FarPointer pointer, uint32_t offset);
+    void WriteByteAt(FarPointer pointer, uint32_t offset, uint8_t value);
     uint64_t ChangeCount() const { return changes_ + keyboard_.Changes(); }
     bool MonochromeDisplay() const { return options_.adapter.display == DisplayKind::Monochrome; }
     // INT 16h 02h: the shift state, with a scoring tap shown in it.
@@ -183,6 +186,13 @@ private:
 
     bool tracing_ = false;
     std::vector<VideoAccess> trace_;
+
+    // See TextScreen::board_beneath.
+    AccessPlace PlaceOf(FarPointer pointer, uint32_t offset) const;
+    void NoteCopyWrite(AccessPlace place, uint8_t value);
+    ScreenCopyWatch copies_;
+    std::array<uint8_t, TextScreen::kBytes> board_cells_{};
+    TextScreen board_beneath_;
 
     uint64_t generation_ = 1;      // of what the screen shows
     uint64_t presented_ = 0;

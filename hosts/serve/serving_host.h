@@ -6,7 +6,8 @@
 namespace hosts {
 
 // Stands between the emulated PC and the host that shows it, and hands a
-// copy of every screen and speaker change to the live server as well. The
+// copy of every screen and speaker change to the live server as well: the
+// screen as the hall sees it, the board without what lies over it. The
 // host beneath does everything else exactly as it would alone.
 class ServingHost final : public console::Host {
 public:
@@ -17,7 +18,7 @@ public:
     void PumpInput(console::Keyboard& keyboard) override { shown_.PumpInput(keyboard); }
     void Present(const console::TextScreen& screen) override {
         shown_.Present(screen);
-        feed_.Publish(screen);
+        feed_.Publish(screen.ForHall());
     }
     void Speaker(const console::ToneEvent& event) override {
         shown_.Speaker(event);

@@ -25,11 +25,12 @@
 //    and given up for the window's own surface; a surface that cannot be
 //    drawn for a second ends the program with exit 2; full screen refused
 //    is said once and the window stays as it was
-//  - --audience[=N]: the same picture, in the same frame, in a borderless
-//    full-screen window on display N that never keeps the keyboard; closing
-//    it (or another X client destroying it) closes only it; F12 (the host's
-//    own key) opens it again; a display connected while it shares the
-//    operator's display takes it, full screen
+//  - --audience[=N]: the board, in the same frame, in a borderless
+//    full-screen window on display N that never keeps the keyboard; what
+//    the program lays over the board for the operator stays off it;
+//    closing it (or another X client destroying it) closes only it; F12
+//    (the host's own key) opens it again; a display connected while it
+//    shares the operator's display takes it, full screen
 //  - the speaker (hosts/common) through SDL audio; without a sound device a
 //    note over the operator's picture says at the start that the buzzer is
 //    silent (never over the hall's)
@@ -236,6 +237,8 @@ private:
     bool screen_dirty_ = false;  // a screen not yet drawn
     bool repaint_ = true;        // the whole output must be drawn again
     std::array<uint8_t, console::TextScreen::kBytes> pc_cells_{};  // as the PC's screen has them
+    std::array<uint8_t, console::TextScreen::kBytes> hall_cells_{};  // the board, as the hall sees it
+    console::TextScreen hall_screen_;
     std::array<uint8_t, console::TextScreen::kBytes> cells_{};     // as drawn
     console::TextScreen screen_;
     ScreenNote note_;
@@ -439,6 +442,11 @@ void WindowHost::Present(const console::TextScreen& screen) {
     std::copy(screen.cells, screen.cells + console::TextScreen::kBytes, pc_cells_.begin());
     screen_ = screen;
     screen_.cells = cells_.data();
+    screen_.board_beneath = nullptr;
+    const console::TextScreen& hall = screen.ForHall();
+    std::copy(hall.cells, hall.cells + console::TextScreen::kBytes, hall_cells_.begin());
+    hall_screen_ = hall;
+    hall_screen_.cells = hall_cells_.data();
     have_screen_ = true;
     nanoseconds now = Now();
     Compose(now);
@@ -475,12 +483,10 @@ void WindowHost::DrawFrame(nanoseconds now) {
     PixelRect changed = text_.Draw(screen_, blink_on_, cursor_on_);
     screen_dirty_ = false;
     input_unanswered_ = false;
-    // The hall sees the same frame of the PC's own screen, without the
-    // operator's notes; a window that cannot be drawn is closed, the
+    // The hall sees the board in the same frame, without the operator's
+    // notes and dialogs; a window that cannot be drawn is closed, the
     // operator's goes on.
-    console::TextScreen pc_screen = screen_;
-    pc_screen.cells = pc_cells_.data();
-    if (audience_ && !audience_->Draw(pc_screen, blink_on_, cursor_on_)) {
+    if (audience_ && !audience_->Draw(hall_screen_, blink_on_, cursor_on_)) {
         std::cerr << "scoreboard: the audience's window cannot be drawn (" << SDL_GetError() << "); closing it\n";
         audience_->Close();
     }

@@ -145,6 +145,20 @@ class LivePage(unittest.TestCase):
         # The median of three, so that one stall of a busy machine is not taken for the page's.
         self.assertLess(statistics.median(latencies), 200)
 
+    def test_the_help_sheet_stays_off_the_page(self):
+        self.wait_for_picture(self.screen, "board")
+        self.bench.send("key F1")
+        # The help sheet is the operator's: for a second /screen and the page
+        # go on showing the board cell by cell.
+        deadline = time.monotonic() + 1.0
+        while time.monotonic() < deadline:
+            self.assertEqual(request(self.bench.port, "GET", "/screen")[2].decode(), self.screen)
+            time.sleep(0.05)
+        self.wait_for_picture(self.screen, "under_help", timeout=0)
+        # Closed, the board is the program's again: a point shows.
+        self.bench.send("key Esc", "hold lshift", "wait 100", "release lshift", "wait 100")
+        self.wait_for_picture(self.bench.wait_for_screen(), "after_help")
+
     def test_each_face_is_drawn_as_the_window_draws_it(self):
         self.wait_for_picture(self.screen, "board")
         faces = set()

@@ -230,3 +230,64 @@ TEST(FillBackdrop, FillsEveryCellForTheMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// The board that the hall's views keep while a copy of the screen is out:
+// known from the copies alone, whichever loop makes them.
+TEST(ScreenCopies, TheHallKeepsTheScreenSavedUntilTheSameImageIsPutBack) {
+    for (const char* preset : {"vga", "cga", "mda"}) {
+        SCOPED_TRACE(preset);
+        Display display(preset);
+        display.pc.FillPattern();
+        const std::vector<uint8_t> board = ShownBytes(display.pc);
+        const auto hall_bytes = [&] {
+            const console::TextScreen screen = display.pc.Screen();
+            const console::TextScreen& hall = screen.ForHall();
+            return std::vector<uint8_t>(hall.cells, hall.cells + console::TextScreen::kBytes);
+        };
+        EXPECT_EQ(display.pc.Screen().board_beneath, nullptr);
+
+        toolkit::SaveScreen(toolkit::BoardImage);
+        display.pc.FillPattern(1);  // a dialog over the board
+        EXPECT_EQ(hall_bytes(), board);
+        // A second image out and back, as the clock editor's help does,
+        // leaves the hall with the first.
+        toolkit::SaveScreen(toolkit::EditorImage);
+        display.pc.FillPattern(2);
+        toolkit::RestoreScreen(toolkit::EditorImage);
+        EXPECT_EQ(hall_bytes(), board);
+        // An image never saved is not the board coming back.
+        toolkit::ScreenImage other{};
+        toolkit::RestoreScreen(other);
+        EXPECT_EQ(hall_bytes(), board);
+
+        toolkit::RestoreScreen(toolkit::BoardImage);
+        EXPECT_EQ(display.pc.Screen().board_beneath, nullptr);
+        EXPECT_EQ(hall_bytes(), board);
+        // After the board is back the hall follows the screen again.
+        display.pc.FillPattern(3);
+        EXPECT_EQ(hall_bytes(), ShownBytes(display.pc));
+    }
+}
+
+TEST(ScreenCopies, ThePanelsBackdropAndPartCopiesLeaveTheHallWithTheScreen) {
+    Display display("vga");
+    display.pc.FillPattern();
+    toolkit::FillBackdrop(0x1B, 176);  // fills the image, then restores it
+    EXPECT_EQ(display.pc.Screen().board_beneath, nullptr);
+    // Less than the whole screen is no save.
+    toolkit::CopyScreenBlock(FarPointer{console::kColorSegment, 0, nullptr}, toolkit::ImageAddress(toolkit::BoardImage),
+                             3998);
+    EXPECT_EQ(display.pc.Screen().board_beneath, nullptr);
+    // A write in the middle of a copy breaks it.
+    console::Machine& pc = display.pc.Pc();
+    for (uint32_t i = 0; i < 4000; ++i) {
+        const uint8_t byte = pc.ReadByte(kColorScreen, i);
+        if (i == 2000) pc.WriteByte(kColorScreen, 0, 'Z');
+        pc.WriteByte(toolkit::ImageAddress(toolkit::BoardImage), i, byte);
+    }
+    EXPECT_EQ(display.pc.Screen().board_beneath, nullptr);
+}
+
+}  // namespace

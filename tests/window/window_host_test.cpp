@@ -423,13 +423,18 @@ protected:
     }
 
     std::string WaitForBoth(const Cells& cells, std::chrono::milliseconds timeout) {
+        return WaitForBoth(cells, cells, timeout);
+    }
+
+    // The operator's window showing `shown` and the hall's `hall`, cell by cell.
+    std::string WaitForBoth(const Cells& shown, const Cells& hall_cells, std::chrono::milliseconds timeout) {
         auto end = std::chrono::steady_clock::now() + timeout;
         std::vector<std::string> differing;
         do {
             auto shot = x_->Capture();
             auto hall = x_->GeometryOf(audience_);
-            differing = DifferingCells(shot, WindowPicture(), cells);
-            for (auto& line : DifferingCells(shot, Picture{hall.x, hall.y, 8, false}, cells)) {
+            differing = DifferingCells(shot, WindowPicture(), shown);
+            for (auto& line : DifferingCells(shot, Picture{hall.x, hall.y, 8, false}, hall_cells)) {
                 differing.push_back("audience: " + line);
             }
             if (differing.empty()) return "";
@@ -462,6 +467,20 @@ TEST_F(AudienceWindow, ShowsTheSamePictureAndHandsTheKeysBackWhenClicked) {
     std::this_thread::sleep_for(300ms);
     Cells scored = BenchCells("wait 6000\nhold lshift\nwait 60\nrelease lshift\nwait 300\n");
     EXPECT_EQ(WaitForBoth(scored, 2s), "");
+}
+
+// The help sheet is the operator's: the hall goes on seeing the board
+// beneath it, and both show the board again once it is closed.
+TEST_F(AudienceWindow, KeepsTheBoardWhileTheHelpSheetIsOnTheOperatorsWindow) {
+    StartWithAudience();
+    static const Cells board = BenchCells("wait 6000\n");
+    ASSERT_EQ(WaitForBoth(board, 10s), "");
+    x_->Tap(keycode::kF1, 30ms);
+    static const Cells help = BenchCells("wait 6000\nkey F1\n");
+    ASSERT_NE(help.bytes, board.bytes);
+    EXPECT_EQ(WaitForBoth(help, board, 3s), "");
+    x_->Tap(keycode::kEscape, 30ms);
+    EXPECT_EQ(WaitForBoth(board, 3s), "");
 }
 
 TEST_F(AudienceWindow, FocusIsJudgedOnTheOperatorsWindowAndClosingItLeavesTheProgram) {
