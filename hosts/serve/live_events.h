@@ -19,8 +19,10 @@ namespace hosts {
 
 // Asks the browser to come back this soon after the stream ends.
 inline constexpr std::string_view kEventStreamStart = "retry: 1000\n\n";
-// Keeps proxies from closing a quiet stream.
-inline constexpr std::string_view kKeepAliveComment = ": keep-alive\n\n";
+// Sent every second, whatever else is sent: it keeps proxies from closing a
+// quiet stream, and tells a page that the program is there (a page cannot
+// see comments) even while its board stands still.
+inline constexpr std::string_view kKeepAliveEvent = "event: alive\ndata: {}\n\n";
 
 std::string EncodeScreenEvent(const ScreenCopy& screen);
 // Empty when the two screens look the same.

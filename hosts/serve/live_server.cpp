@@ -419,9 +419,9 @@ void LiveServer::Impl::KeepAlive() {
     io->keep_alive_timer.expires_after(limits.keep_alive);
     io->keep_alive_timer.async_wait([this](beast::error_code error) {
         if (error) return;
-        static const Message comment = std::make_shared<const std::string>(kKeepAliveComment);
+        static const Message alive = std::make_shared<const std::string>(kKeepAliveEvent);
         const std::vector<Connection*> now_viewing = viewers;
-        for (Connection* viewer : now_viewing) viewer->Send(comment);
+        for (Connection* viewer : now_viewing) viewer->Send(alive);
         KeepAlive();
     });
 }

@@ -5,7 +5,7 @@
 //  - GET / : the self-contained live page (font, colours and script in it)
 //  - GET /screen : text/plain, the screen in the bench's forms
 //  - GET /events : text/event-stream, a screen event, then changes at most
-//    every 1/60 s, the speaker's changes, and a comment every 10 s
+//    every 1/60 s, the speaker's changes, and an alive event every second
 //  - HEAD as GET without the body; other methods 405; other paths 404
 //  - at most 256 connections (503 past that), headers within 5 s, a viewer
 //    whose bounded buffer fills is dropped
@@ -30,7 +30,7 @@ struct LiveServerLimits {
     std::chrono::milliseconds header_deadline{5000};
     size_t header_bytes = 8192;
     size_t viewer_buffer_bytes = 48 * 1024;  // events queued for one viewer before it is dropped
-    std::chrono::milliseconds keep_alive{10000};
+    std::chrono::milliseconds keep_alive{1000};
     std::chrono::microseconds frame_interval{16667};  // 1/60 s
 };
 

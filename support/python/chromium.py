@@ -16,14 +16,14 @@ CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 
 
 class Chromium:
-    def __init__(self, width, height):
+    def __init__(self, width, height, extra_args=()):
         self.profile = tempfile.mkdtemp(prefix="scoreboard-chromium-")
         to_browser_read, self.to_browser = os.pipe()
         self.from_browser, from_browser_write = os.pipe()
         args = [CHROMIUM, "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", "--user-data-dir=" + self.profile,
                 "--remote-debugging-pipe", "--window-size=%d,%d" % (width, height), "--hide-scrollbars",
-                "--mute-audio", "--no-proxy-server", "about:blank"]
+                "--mute-audio", "--no-proxy-server", *extra_args, "about:blank"]
         if os.geteuid() == 0:
             args.insert(1, "--no-sandbox")
 
@@ -39,6 +39,7 @@ class Chromium:
         self.next_id = 0
         self.session = None
         self.width, self.height = width, height
+        self.events = []  # the protocol's events, as they came
 
     def call(self, method, params=None, session=True):
         """Sends one command and waits for its answer, passing events by."""
@@ -53,6 +54,8 @@ class Chromium:
                 if "error" in answer:
                     raise RuntimeError("%s: %s" % (method, answer["error"]))
                 return answer["result"]
+            if "method" in answer:
+                self.events.append(answer)
 
     def read_message(self):
         while b"\0" not in self.pending:
@@ -63,16 +66,23 @@ class Chromium:
         message, self.pending = self.pending.split(b"\0", 1)
         return json.loads(message)
 
-    def open(self, url):
-        """Opens a page, sized, and loads url."""
+    def open(self, url, before_load=()):
+        """Opens a page, sized, and loads url; the (method, params) calls of
+        before_load are made on the page first."""
         target = self.call("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
         self.session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True},
                                  session=False)["sessionId"]
         self.resize(self.width, self.height)
+        for method, params in before_load:
+            self.call(method, params)
         self.call("Page.enable")
         self.call("Page.navigate", {"url": url})
-        while self.read_message().get("method") != "Page.loadEventFired":
-            pass
+        while True:
+            message = self.read_message()
+            if message.get("method") == "Page.loadEventFired":
+                break
+            if "method" in message:
+                self.events.append(message)
 
     def resize(self, width, height):
         """Sizes the page's window, in pixels of one device pixel each."""
@@ -87,6 +97,9 @@ class Chromium:
         if "exceptionDetails" in result:
             raise RuntimeError("page script failed: %s" % result["exceptionDetails"])
         return result["result"].get("value")
+
+    # Made before a page loads: its screenshots keep its transparency in their alpha.
+    SEE_THROUGH = ("Emulation.setDefaultBackgroundColorOverride", {"color": {"r": 0, "g": 0, "b": 0, "a": 0}})
 
     def screenshot(self):
         return base64.b64decode(self.call("Page.captureScreenshot", {"format": "png"})["data"])
@@ -151,6 +164,9 @@ class Png:
         if self.channels == 4:
             del rgb[3::4]
         return header + bytes(rgb)
+
+    def alpha(self, x, y):
+        return self.rows[y][x * self.channels + 3] if self.channels == 4 else 255
 
     def pixel(self, x, y):
         """0xRRGGBB."""

@@ -52,12 +52,15 @@ class Serving(BenchCase):
         self.bench.send("key Enter", "wait 1000", "hold lshift", "wait 100", "release lshift")
         viewer.follow_until(self.bench.wait_for_screen())
         self.assertIn("change", [name for name, _ in viewer.events])
-        # Nothing changes now (virtual time stands still): only the comment
-        # that keeps proxies open comes, within 15 s.
-        started = time.monotonic()
-        while viewer.next(16) != "comment":
+        # Nothing changes now (virtual time stands still): only the event
+        # that says the program is there comes, every second, so that a page
+        # can tell a still board from a program gone.
+        while viewer.next(3) != "alive":
             pass
-        self.assertLess(time.monotonic() - started, 15)
+        for _ in range(3):
+            started = time.monotonic()
+            self.assertEqual(viewer.next(3), "alive")
+            self.assertLess(time.monotonic() - started, 2)
 
     def test_page_is_self_contained(self):
         status, headers, body = request(self.bench.port, "GET", "/")
@@ -77,12 +80,12 @@ class Serving(BenchCase):
         self.addCleanup(stuck.close)
         viewer = EventStream(self.bench.port)
         self.addCleanup(viewer.close)
-        # With the clock stopped, the help sheet over the board and off
-        # again: big changes, each
-        # seen by the server (which takes the screen at most every 1/60 s).
-        for turn in range(150):
-            self.bench.send("key F1" if turn % 2 == 0 else "key Esc")
-            viewer.read_for(0.03)
+        # Two seconds of the buzzer's sweep at a time, a thousand pulses in
+        # virtual time at once: big sound events, each
+        # sent as the server takes them (at most every 1/60 s).
+        for _ in range(15):
+            self.bench.send("key B", "wait 2000", "key x")
+            viewer.read_for(0.1)
         self.bench.send("wait 500")
         # The reading viewer kept up all along.
         viewer.follow_until(self.bench.wait_for_screen())
