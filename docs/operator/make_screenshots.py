@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Takes the operator's guide's pictures from the real window, under Xvfb,
-with the keys pressed through XTest as a keyboard would press them:
+with the keys pressed through XTest as a keyboard would press them (the
+points scored with taps, each checked on the board the program serves, so
+that a busy machine's late release cannot put two points in a picture):
 
     docs/operator/make_screenshots.py [path/to/scoreboard]
 
@@ -10,11 +12,13 @@ python3-xlib). It rewrites the PNGs in docs/operator/.
 
 import os
 import pathlib
+import re
 import struct
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 import zlib
 
 from Xlib import X, XK, display as xdisplay
@@ -36,6 +40,26 @@ def png(width, height, rows):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
+def score_cells(screen):
+    """The attributes of rows 1 to 5, where both scores' big digits are
+    drawn (their blocks in the colours of the digits' strokes), from the
+    screen and attrs lines of /screen or the bench."""
+    return screen.split("\n")[25:30]
+
+
+SHIFTS = {"Shift_L": "lshift", "Shift_R": "rshift"}
+
+
+def bench_scores(program, points):
+    """The scores' cells after the taps `points` ("Shift_L", "Shift_R"), from the bench."""
+    script = "key x\n" + "".join("hold %s\nwait 60\nrelease %s\nwait 300\n" % (SHIFTS[p], SHIFTS[p])
+                                  for p in points) + "screen\nattrs\n"
+    run = subprocess.run([program, "--frontend=headless"], input=script, capture_output=True, text=True,
+                         check=False, timeout=30)
+    return score_cells(run.stdout)
+
+
+
 class Window:
     def __init__(self, program, *args):
         self.folder = tempfile.mkdtemp(prefix="scoreboard-shots-")
@@ -44,10 +68,45 @@ class Window:
         self.name = ":" + self.xvfb.stdout.readline().decode().strip()
         env = dict(os.environ, DISPLAY=self.name, SDL_AUDIODRIVER="dummy", LIBGL_ALWAYS_SOFTWARE="1")
         # The clock of the pictures reads the same every time they are made.
-        self.program = subprocess.Popen([program, "--frontend=window", "--clock=19:30:00.00", *args], env=env,
-                                        stderr=subprocess.PIPE)
+        self.program_path = program
+        self.program = subprocess.Popen([program, "--frontend=window", "--clock=19:30:00.00",
+                                         "--serve=127.0.0.1:0", *args], env=env, stderr=subprocess.PIPE)
+        self.port = self.served_port()
         self.x = xdisplay.Display(self.name)
         self.window = self.find_window(env)
+
+    def served_port(self):
+        for line in self.program.stderr:
+            found = re.search(r"http://127\.0\.0\.1:(\d+)/", line.decode(errors="replace"))
+            if found:
+                return int(found.group(1))
+        raise SystemExit("make_screenshots: the scoreboard never said where it serves the board")
+
+    def scores_shown(self):
+        """The cells of both scores as the program has them now."""
+        with urllib.request.urlopen("http://127.0.0.1:%d/screen" % self.port, timeout=10) as answer:
+            return score_cells(answer.read().decode())
+
+    def tap_points(self, taps):
+        """A point for each tap of a Shift key in `taps`, each checked on the
+        board: a tap that a loaded machine saw held past the hold-off (two
+        points) gives the extra one back with Ctrl, one it never saw is
+        tapped again."""
+        for count in range(1, len(taps) + 1):
+            shift = taps[count - 1]
+            want = bench_scores(self.program_path, taps[:count])
+            one_too_many = bench_scores(self.program_path, taps[:count] + [shift])
+            for _ in range(10):
+                shown = self.scores_shown()
+                if shown == want:
+                    break
+                if shown == one_too_many:
+                    self.chord("Control_L", shift, hold=0.04)
+                else:
+                    self.press(shift, hold=0.04)
+                time.sleep(0.3)
+            else:
+                raise SystemExit("make_screenshots: the board never showed the points tapped")
 
     def find_window(self, env):
         end = time.monotonic() + 30
@@ -70,11 +129,11 @@ class Window:
         self.x.sync()
         time.sleep(0.15)
 
-    def chord(self, modifier, keysym_name):
+    def chord(self, modifier, keysym_name, hold=0.05):
         code = self.x.keysym_to_keycode(XK.string_to_keysym(modifier))
         xtest.fake_input(self.x, X.KeyPress, code)
         self.x.sync()
-        self.press(keysym_name)
+        self.press(keysym_name, hold)
         xtest.fake_input(self.x, X.KeyRelease, code)
         self.x.sync()
         time.sleep(0.15)
@@ -133,12 +192,8 @@ def main():
         window.press("Return")
         # A game under way: two points to the home team, one to the
         # visitors, the clock running in the second period.
+        window.tap_points(["Shift_L", "Shift_L", "Shift_R"])
         window.press("Return")
-        window.press("Shift_L", hold=0.12)
-        time.sleep(0.4)
-        window.press("Shift_L", hold=0.12)
-        time.sleep(0.4)
-        window.press("Shift_R", hold=0.12)
         window.press("p")
         time.sleep(2.5)
         window.shoot("game")
