@@ -553,7 +553,7 @@ bool WindowHost::DrawOnSurface(PixelRect changed) {
 void WindowHost::SleepUntil(nanoseconds deadline) {
     nanoseconds now = Now();
     if (deadline - now > kSpinBeforeDeadline) {
-        std::this_thread::sleep_for(deadline - now - kSpinBeforeDeadline);
+        SleepFor(deadline - now - kSpinBeforeDeadline);
     }
     while (Now() < deadline) {
     }

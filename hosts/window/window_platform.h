@@ -5,6 +5,7 @@
 // (window_platform_windows.cpp).
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -47,5 +48,8 @@ private:
 // Makes the calling thread's sleeps end at their deadline to the
 // microsecond where the system allows it.
 void SharpenSleeps();
+
+// Sleeps about `duration`, never less; not cut down to whole milliseconds.
+void SleepFor(std::chrono::nanoseconds duration);
 
 }  // namespace hosts

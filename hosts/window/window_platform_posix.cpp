@@ -59,6 +59,8 @@ EndingSignals::~EndingSignals() {
     pthread_sigmask(SIG_SETMASK, &watcher_->saved_mask, nullptr);
 }
 
+void SleepFor(std::chrono::nanoseconds duration) { std::this_thread::sleep_for(duration); }
+
 void SharpenSleeps() {
     // Not with the kernel's default 50 us of slack.
     prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);

@@ -3,6 +3,11 @@
 #include <windows.h>
 #include <timeapi.h>
 
+// Windows 10 1803's flag, which mingw-w64 10's headers do not name yet.
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
 namespace hosts {
 
 namespace {
@@ -49,6 +54,27 @@ void EndingSignals::Watch() {}
 EndingSignals::~EndingSignals() {
     SetConsoleCtrlHandler(&OnConsoleEvent, FALSE);
     note_ending = nullptr;
+}
+
+// A sleep of the C++ library here (winpthreads' nanosleep) is cut down to
+// whole milliseconds, and the rest of each wait would be spun. A waitable
+// timer counts in 100 ns; a high-resolution one (Windows 10 1803 on) also
+// ends on time, an ordinary one on the next 1 ms tick.
+void SleepFor(std::chrono::nanoseconds duration) {
+    if (duration <= std::chrono::nanoseconds::zero()) return;
+    thread_local HANDLE timer = [] {
+        HANDLE made = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                             TIMER_ALL_ACCESS);
+        return made ? made : CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+    }();
+    const long long hundreds = (duration.count() + 99) / 100;
+    LARGE_INTEGER due{};
+    due.QuadPart = -hundreds;  // relative
+    if (timer && SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
+        WaitForSingleObject(timer, INFINITE);
+        return;
+    }
+    Sleep(static_cast<DWORD>((duration.count() + 999'999) / 1'000'000));
 }
 
 void SharpenSleeps() {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "console/cell_look.h"
 #include "console/cp437.h"
@@ -162,6 +163,18 @@ std::string Join(const std::vector<std::string>& lines, size_t most) {
     for (size_t i = 0; i < lines.size() && i < most; ++i) out += lines[i] + "\n";
     if (lines.size() > most) out += "... and " + std::to_string(lines.size() - most) + " more\n";
     return out;
+}
+
+std::string WaitForCells(XSession& x, const std::function<Picture()>& where, const Cells& cells,
+                         std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    std::vector<std::string> differing;
+    do {
+        differing = DifferingCells(x.Capture(), where(), cells);
+        if (differing.empty()) return "";
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < end);
+    return Join(differing);
 }
 
 double ShownClockMs(const Screenshot& shot, Picture picture, const std::string& to_enter, double around_ms) {

@@ -5,7 +5,9 @@
 // checked cell by cell against the window's own drawing of those cells.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,12 @@ struct Picture {
 std::vector<std::string> DifferingCells(const Screenshot& shot, Picture picture, const Cells& cells);
 
 std::string Join(const std::vector<std::string>& lines, size_t most = 10);
+
+// Waits until the screen shows the cells where `where` says the picture
+// stands (asked again at each look: a window moves, goes full screen); ""
+// once it does, else the cells that still differ at the timeout.
+std::string WaitForCells(XSession& x, const std::function<Picture()>& where, const Cells& cells,
+                         std::chrono::milliseconds timeout);
 
 // The running game clock a screenshot shows, as the bench's virtual ms after
 // `to_enter` (a script that ends with the key starting the clock) whose

@@ -105,15 +105,9 @@ protected:
 
     // Waits until the window shows the cells, and says what still differs if it never does.
     std::string WaitForCells(const Cells& cells, std::chrono::milliseconds timeout, bool fullscreen = false) {
-        auto end = std::chrono::steady_clock::now() + timeout;
-        std::vector<std::string> differing;
-        do {
-            Picture picture = fullscreen ? Picture{0, (kScreenHeight - 800) / 2, 16} : WindowPicture();
-            differing = DifferingCells(x_->Capture(), picture, cells);
-            if (differing.empty()) return "";
-            std::this_thread::sleep_for(50ms);
-        } while (std::chrono::steady_clock::now() < end);
-        return Join(differing);
+        return support::WaitForCells(
+            *x_, [&] { return fullscreen ? Picture{0, (kScreenHeight - 800) / 2, 16} : WindowPicture(); }, cells,
+            timeout);
     }
 
     void WaitForBoard() {

@@ -23,7 +23,6 @@ using namespace std::chrono_literals;
 using support::BenchCells;
 using support::Cells;
 using support::Child;
-using support::DifferingCells;
 using support::Picture;
 using support::XSession;
 namespace keycode = support::keycode;
@@ -64,17 +63,14 @@ protected:
     }
 
     std::string WaitForCells(const Cells& cells, std::chrono::milliseconds timeout, bool fullscreen = false) {
-        auto end = std::chrono::steady_clock::now() + timeout;
-        std::vector<std::string> differing;
-        do {
-            auto geometry = x_->GeometryOf(window_);
-            Picture picture = fullscreen ? Picture{0, (kScreenHeight - 800) / 2, 16}
-                                         : Picture{geometry.x, geometry.y, 8, false};
-            differing = DifferingCells(x_->Capture(), picture, cells);
-            if (differing.empty()) return "";
-            std::this_thread::sleep_for(50ms);
-        } while (std::chrono::steady_clock::now() < end);
-        return support::Join(differing);
+        return support::WaitForCells(
+            *x_,
+            [&] {
+                auto geometry = x_->GeometryOf(window_);
+                return fullscreen ? Picture{0, (kScreenHeight - 800) / 2, 16}
+                                  : Picture{geometry.x, geometry.y, 8, false};
+            },
+            cells, timeout);
     }
 
     static XSession* x_;
