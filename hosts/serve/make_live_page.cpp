@@ -15,8 +15,8 @@
 
 #include "console/cell_look.h"
 #include "console/host.h"
-#include "hosts/serve/live_events.h"
 #include "hosts/common/text_face.h"
+#include "hosts/serve/live_events.h"
 
 namespace {
 
