@@ -8,6 +8,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <deque>
+#include <functional>
+#include <list>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -50,6 +52,13 @@ constexpr std::string_view kPagePolicy =
 
 constexpr int kViewerSocketBuffer = 32 * 1024;
 
+// Changes this many in a row go out at once; past them, one every frame
+// interval. So a change after a quiet moment (a point scored just after a
+// tenth) never waits for the pacing, and a flood is still held to 60 a second.
+constexpr int kFrameBurst = 3;
+
+constexpr std::string_view kTextType = "text/plain; charset=utf-8";
+
 class Connection;
 
 }  // namespace
@@ -69,6 +78,9 @@ public:
 
     void Begin();
     void Accept();
+    // Makes room at the limit by closing the connection that has waited
+    // longest for its request's headers; false when none is waiting.
+    bool EvictLongestWaiting();
     void OnFeed();
     void Broadcast();
     void KeepAlive();
@@ -76,14 +88,21 @@ public:
     Message ScreenEvent();
 
     LiveServerLimits limits;
+    ServeAddress where;  // as asked, for the Host rule
     ScreenFeed feed;
     ScreenCopy sent;  // the screen as every viewer has it
     Message screen_event;
     std::vector<console::ToneEvent> tones;
     std::vector<Connection*> viewers;
-    int connections = 0;
+    std::vector<Connection*> broadcast_to;  // the viewers a broadcast goes to, kept to spare an allocation
+    // Connections waiting for a request's headers, the longest waiting first.
+    std::list<Connection*> awaiting_headers;
+    int connections = 0;  // open ones
     int refusals = 0;
-    Clock::time_point last_broadcast{};
+    // The pacing, a token bucket kept as a time (the generic cell rate
+    // algorithm): a broadcast may go out once now has reached pace less
+    // the burst, and moves pace on by one frame interval.
+    Clock::time_point pace{};
     bool frame_pending = false;
     uint16_t port = 0;
     std::thread thread;
@@ -109,7 +128,8 @@ public:
         ++server_.connections;
     }
     ~Connection() {
-        --server_.connections;
+        if (!closed_) --server_.connections;
+        StopAwaiting();
         Unlist();
     }
 
@@ -123,6 +143,7 @@ public:
         if (queue_.empty()) {
             // Straight into the socket: no handler to make or run for each of
             // a few hundred viewers at every change.
+            // One send() on the nonblocking socket.
             beast::error_code error;
             written = stream_.socket().write_some(asio::buffer(*message), error);
             if (error == asio::error::would_block || error == asio::error::try_again) {
@@ -143,19 +164,32 @@ public:
         if (!writing_) WriteNext();
     }
 
+    // Closes a connection that is only waiting for its headers, to make room.
+    void Evict() { Close(); }
+
 private:
     void ReadRequest() {
         parser_.emplace();
         parser_->header_limit(static_cast<uint32_t>(server_.limits.header_bytes));
         stream_.expires_after(server_.limits.header_deadline);
+        StopAwaiting();
+        awaiting_ = server_.awaiting_headers.insert(server_.awaiting_headers.end(), this);
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code error, size_t) { self->OnRequest(error); });
     }
 
+    void StopAwaiting() {
+        if (!awaiting_) return;
+        server_.awaiting_headers.erase(*awaiting_);
+        awaiting_.reset();
+    }
+
     void OnRequest(beast::error_code error) {
+        StopAwaiting();
+        if (closed_) return;
         if (error == http::error::header_limit || error == http::error::buffer_overflow) {
-            Answer(http::status::request_header_fields_too_large, "text/plain; charset=utf-8",
-                   "The request's header is too large.\n", false, false);
+            Answer(http::status::request_header_fields_too_large, "The request's header is too large.\n", false,
+                   false);
             return;
         }
         if (error == http::error::end_of_stream || error == beast::error::timeout ||
@@ -165,57 +199,93 @@ private:
             return;
         }
         if (error) {
-            Answer(http::status::bad_request, "text/plain; charset=utf-8", "Bad request.\n", false, false);
+            Answer(http::status::bad_request, "Bad request.\n", false, false);
             return;
         }
         const auto& request = parser_->get();
         const bool head = request.method() == http::verb::head;
         const bool keep_alive = request.keep_alive();
+        // RFC 9112, 3.2: an HTTP/1.1 request names its host exactly once.
+        const auto hosts = request.equal_range(http::field::host);
+        const auto host_fields = std::distance(hosts.first, hosts.second);
+        if (host_fields > 1 || (host_fields == 0 && request.version() >= 11)) {
+            Answer(http::status::bad_request, "A request names its host once.\n", false, false);
+            return;
+        }
+        if (host_fields == 1 && !HostAllowed(std::string_view(hosts.first->value().data(), hosts.first->value().size()),
+                                             server_.where.address, server_.port)) {
+            Answer(http::status::misdirected_request, "This scoreboard answers only to this machine's own names.\n",
+                   false, false);
+            return;
+        }
         switch (RouteOf(std::string_view(request.method_string().data(), request.method_string().size()),
                         std::string_view(request.target().data(), request.target().size()))) {
-        case LiveRoute::Page:
-            AnswerWith(http::status::ok, "text/html; charset=utf-8", kLivePage, head, keep_alive);
-            break;
+        case LiveRoute::Page: AnswerPage(head, keep_alive); break;
         case LiveRoute::Screen: {
             std::string text;
             const console::TextScreen screen = server_.sent.View();
             AppendScreenLines(text, screen);
             AppendAttrLines(text, screen);
             AppendCursorLine(text, screen);
-            Answer(http::status::ok, "text/plain; charset=utf-8", std::move(text), head, keep_alive);
+            Answer(http::status::ok, std::move(text), head, keep_alive);
             break;
         }
         case LiveRoute::Events: StartEvents(head); break;
-        case LiveRoute::NotFound:
-            Answer(http::status::not_found, "text/plain; charset=utf-8", "Not found.\n", head, keep_alive);
-            break;
+        case LiveRoute::NotFound: Answer(http::status::not_found, "Not found.\n", head, keep_alive); break;
         case LiveRoute::MethodNotAllowed:
-            Answer(http::status::method_not_allowed, "text/plain; charset=utf-8", "Only GET and HEAD.\n", false,
-                   false);
+            Answer(http::status::method_not_allowed, "Only GET and HEAD.\n", false, false);
             break;
         }
     }
 
-    void Answer(http::status status, std::string_view type, std::string body, bool head, bool keep_alive) {
+    // The page from the program's one copy, compressed where the browser
+    // takes gzip; a browser that has this form already is told so (304).
+    void AnswerPage(bool head, bool keep_alive) {
+        const auto& request = parser_->get();
+        const auto accept = request[http::field::accept_encoding];
+        const bool gzip = AcceptsGzip(std::string_view(accept.data(), accept.size()));
+        const std::string_view tag = gzip ? kLivePageGzipTag : kLivePageTag;
+        const auto known = request[http::field::if_none_match];
+        const bool unchanged = NamesEntityTag(std::string_view(known.data(), known.size()), tag);
+        auto& response = Prepare(unchanged ? http::status::not_modified : http::status::ok);
+        // Kept, but asked for again at each visit: the page changes only
+        // with the program, and then its tag does.
+        response.set(http::field::cache_control, "no-cache");
+        response.set(http::field::etag, beast::string_view(tag.data(), tag.size()));
+        response.set(http::field::vary, "Accept-Encoding");
+        if (unchanged) {
+            Write(std::string_view{}, true, keep_alive, false);
+            return;
+        }
+        response.set(http::field::content_type, "text/html; charset=utf-8");
+        response.set("Content-Security-Policy", beast::string_view(kPagePolicy.data(), kPagePolicy.size()));
+        if (gzip) response.set(http::field::content_encoding, "gzip");
+        Write(gzip ? kLivePageGzip : kLivePage, head, keep_alive);
+    }
+
+    void Answer(http::status status, std::string body, bool head, bool keep_alive) {
         answer_text_ = std::move(body);
-        AnswerWith(status, type, answer_text_, head, keep_alive);
+        auto& response = Prepare(status);
+        response.set(http::field::content_type, beast::string_view(kTextType.data(), kTextType.size()));
+        response.set(http::field::cache_control, "no-store");
+        if (status == http::status::method_not_allowed) response.set(http::field::allow, "GET, HEAD");
+        Write(answer_text_, head, keep_alive);
+    }
+
+    http::response<http::span_body<const char>>& Prepare(http::status status) {
+        const unsigned version = parser_ && parser_->is_header_done() ? parser_->get().version() : 11;
+        response_.emplace(status, version);
+        response_->set("X-Content-Type-Options", "nosniff");
+        return *response_;
     }
 
     // body stays put until the answer is written: the connection's own text,
     // or the page, which is served from the program's one copy and never
-    // copied for each viewer (it is about 100 KB).
-    void AnswerWith(http::status status, std::string_view type, std::string_view body, bool head, bool keep_alive) {
-        const unsigned version = parser_ && parser_->is_header_done() ? parser_->get().version() : 11;
-        response_.emplace(status, version);
-        response_->set(http::field::content_type, beast::string_view(type.data(), type.size()));
-        response_->set(http::field::cache_control, "no-store");
-        response_->set("X-Content-Type-Options", "nosniff");
-        if (status == http::status::method_not_allowed) response_->set(http::field::allow, "GET, HEAD");
-        if (type.substr(0, 9) == "text/html") response_->set("Content-Security-Policy", beast::string_view(kPagePolicy.data(), kPagePolicy.size()));
+    // copied for each viewer.
+    void Write(std::string_view body, bool head, bool keep_alive, bool with_length = true) {
         response_->keep_alive(keep_alive);
-        const size_t length = body.size();
         if (!head) response_->body() = http::span_body<const char>::value_type(body.data(), body.size());
-        response_->content_length(length);
+        if (with_length) response_->content_length(body.size());
         stream_.expires_after(server_.limits.header_deadline);
         http::async_write(stream_, *response_,
                           [self = shared_from_this(), keep_alive](beast::error_code error, size_t) {
@@ -251,6 +321,7 @@ private:
     }
 
     void BecomeViewer() {
+        if (closed_) return;
         // From here the viewer only reads; its deadline is its buffer.
         stream_.expires_never();
         // A fixed kernel buffer too, so a viewer that stops reading costs
@@ -311,6 +382,8 @@ private:
     void Close() {
         if (closed_) return;
         closed_ = true;
+        --server_.connections;
+        StopAwaiting();
         Unlist();
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -325,6 +398,7 @@ private:
     std::string answer_text_;  // the body of an answer being written, when it is the connection's own
     std::optional<http::response<http::empty_body>> events_header_;
     std::optional<http::response_serializer<http::empty_body>> serializer_;
+    std::optional<std::list<Connection*>::iterator> awaiting_;  // in the server's awaiting_headers
     std::deque<Message> queue_;
     size_t queued_bytes_ = 0;  // not yet in the socket
     size_t front_written_ = 0;  // of the first queued event, already in the socket
@@ -369,6 +443,9 @@ void LiveServer::Impl::Accept() {
             });
             return;
         }
+        // Connections that send their headers a byte at a time cannot keep
+        // a viewer out: the one that has waited longest makes room.
+        if (connections >= limits.connections) EvictLongestWaiting();
         if (connections >= limits.connections) {
             Refuse(std::move(socket), *this);
         } else {
@@ -378,15 +455,21 @@ void LiveServer::Impl::Accept() {
     });
 }
 
+bool LiveServer::Impl::EvictLongestWaiting() {
+    if (awaiting_headers.empty()) return false;
+    awaiting_headers.front()->Evict();
+    return true;
+}
+
 void LiveServer::Impl::OnFeed() {
     feed.Rearm();
     if (frame_pending) return;
-    const Clock::time_point due = last_broadcast + limits.frame_interval;
+    const Clock::time_point due = pace - limits.frame_interval * (kFrameBurst - 1);
     if (Clock::now() >= due) {
         Broadcast();
         return;
     }
-    // Changes coalesce: the next event goes out one frame after the last.
+    // Past the burst, changes coalesce until the pacing lets the next go.
     frame_pending = true;
     io->frame_timer.expires_at(due);
     io->frame_timer.async_wait([this](beast::error_code error) {
@@ -397,7 +480,8 @@ void LiveServer::Impl::OnFeed() {
 }
 
 void LiveServer::Impl::Broadcast() {
-    last_broadcast = Clock::now();
+    const Clock::time_point now = Clock::now();
+    pace = std::max(pace, now) + limits.frame_interval;
     std::string events;
     ScreenCopy newest;
     if (feed.TakeScreen(newest)) {
@@ -409,10 +493,11 @@ void LiveServer::Impl::Broadcast() {
     feed.TakeTones(tones);
     if (!tones.empty()) events += EncodeSoundEvent(tones);
     if (events.empty() || viewers.empty()) return;
+    // Encoded once, the same bytes for every viewer.
     const Message message = std::make_shared<const std::string>(std::move(events));
     // A viewer dropped on the way leaves the list; go over a copy.
-    const std::vector<Connection*> now_viewing = viewers;
-    for (Connection* viewer : now_viewing) viewer->Send(message);
+    broadcast_to = viewers;
+    for (Connection* viewer : broadcast_to) viewer->Send(message);
 }
 
 void LiveServer::Impl::KeepAlive() {
@@ -434,6 +519,7 @@ Message LiveServer::Impl::ScreenEvent() {
 std::unique_ptr<LiveServer> LiveServer::Start(const ServeAddress& where, std::string& why_not,
                                               const LiveServerLimits& limits) {
     auto impl = std::make_unique<Impl>(limits);
+    impl->where = where;
     const std::string place = where.address + ":" + std::to_string(where.port);
     beast::error_code error;
     const auto address = asio::ip::make_address(where.address, error);
@@ -483,5 +569,42 @@ LiveServer::~LiveServer() = default;
 ScreenFeed& LiveServer::Feed() { return impl_->feed; }
 
 uint16_t LiveServer::Port() const { return impl_->port; }
+
+std::string LiveServer::AnswerConnection(std::string_view input, const ServeAddress& rules,
+                                         const LiveServerLimits& limits) {
+    Impl server(limits);
+    server.where = rules;
+    auto& context = server.io->context;
+    beast::error_code error;
+    // Listens on loopback whatever the rules say: nothing from outside reaches it.
+    auto& acceptor = server.io->acceptor;
+    acceptor.open(tcp::v4(), error);
+    if (!error) acceptor.bind(tcp::endpoint(asio::ip::address_v4::loopback(), 0), error);
+    if (!error) acceptor.listen(1, error);
+    if (error) throw beast::system_error(error);
+    server.port = rules.port;
+    tcp::socket client(context);
+    client.connect(acceptor.local_endpoint());
+    std::make_shared<Connection>(acceptor.accept(), server)->Start();
+    acceptor.close();
+
+    // The client writes everything, then ends its side, and reads all it is
+    // sent, on the same thread as the server.
+    std::string answer;
+    std::array<char, 4096> chunk{};
+    std::function<void()> read = [&] {
+        client.async_read_some(asio::buffer(chunk), [&](beast::error_code read_error, size_t size) {
+            answer.append(chunk.data(), size);
+            if (!read_error) read();
+        });
+    };
+    asio::async_write(client, asio::buffer(input.data(), input.size()), [&](beast::error_code, size_t) {
+        beast::error_code ignored;
+        client.shutdown(tcp::socket::shutdown_send, ignored);
+    });
+    read();
+    context.run();
+    return answer;
+}
 
 }  // namespace hosts

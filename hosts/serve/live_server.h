@@ -4,11 +4,18 @@
 //
 //  - GET / : the self-contained live page (font, colours and script in it)
 //  - GET /screen : text/plain, the screen in the bench's forms
-//  - GET /events : text/event-stream, a screen event, then changes at most
-//    every 1/60 s, the speaker's changes, and an alive event every second
+//  - GET / : gzip-compressed for browsers that take it, 304 for a repeat
+//    visit that names its entity tag
+//  - GET /events : text/event-stream, a screen event, then each change at
+//    once after a quiet moment and at most 60 a second, the speaker's
+//    changes, and an alive event every second
 //  - HEAD as GET without the body; other methods 405; other paths 404
-//  - at most 256 connections (503 past that), headers within 5 s, a viewer
-//    whose bounded buffer fills is dropped
+//  - on a loopback address only this machine's names as Host (421 for
+//    others); one Host in an HTTP/1.1 request (400 otherwise)
+//  - at most 256 connections: past that a newcomer closes the connection
+//    that has waited longest for its headers, or gets 503 when every one
+//    is served; headers within 5 s; a viewer whose bounded buffer fills is
+//    dropped
 //
 // Boost.Beast on Asio, all viewers served from one thread of its own. It
 // takes the screen from its ScreenFeed by copy and hands the program
@@ -18,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "hosts/serve/screen_feed.h"
 #include "hosts/serve/serve_address.h"
@@ -47,6 +55,13 @@ public:
     ScreenFeed& Feed();
     // The port listened on (the chosen one when 0 was asked for).
     uint16_t Port() const;
+
+    // What a server with these rules (its address and port as asked) answers
+    // when input is one connection's whole input: the real parser, limits
+    // and routes, run on this thread over a loopback connection of its
+    // own, with a blank screen. For the fuzz target and the tests.
+    static std::string AnswerConnection(std::string_view input, const ServeAddress& rules,
+                                        const LiveServerLimits& limits = {});
 
     class Impl;
 

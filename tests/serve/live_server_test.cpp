@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <boost/beast/zlib/inflate_stream.hpp>
+#include <boost/crc.hpp>
+
 #include <string>
 
 #include "hosts/serve/live_events.h"
+#include "hosts/serve/live_page.h"
 #include "hosts/serve/live_routes.h"
+#include "hosts/serve/live_server.h"
 #include "hosts/serve/screen_feed.h"
 
 namespace hosts {
@@ -34,6 +39,155 @@ TEST(RouteOf, OnlyThreeResourcesAndTwoMethods) {
         {"OPTIONS", "*", LiveRoute::MethodNotAllowed},
     };
     for (const auto& c : cases) EXPECT_EQ(RouteOf(c.method, c.target), c.route) << c.method << " " << c.target;
+}
+
+TEST(HostAllowed, OnLoopbackOnlyThisMachinesNames) {
+    struct Case {
+        const char* host;
+        const char* bound;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"localhost", "127.0.0.1", true},
+        {"LocalHost:8025", "127.0.0.1", true},
+        {"127.0.0.1", "127.0.0.1", true},
+        {"127.0.0.1:8025", "127.0.0.1", true},
+        {"127.4.5.6:8025", "127.0.0.1", true},  // any loopback address
+        {"[::1]", "127.0.0.1", true},
+        {"[::1]:8025", "::1", true},
+        {"localhost:8026", "127.0.0.1", false},  // another port is another server
+        {"localhost:", "127.0.0.1", false},
+        {"localhost.", "127.0.0.1", false},
+        {"scoreboard.example", "127.0.0.1", false},  // a name made to resolve here
+        {"scoreboard.example:8025", "::1", false},
+        {"127.0.0.1.example", "127.0.0.1", false},
+        {"10.0.0.5:8025", "127.0.0.1", false},
+        {"[::1", "127.0.0.1", false},
+        {"::1", "::1", false},  // IPv6 only in brackets
+        {"[::ffff:127.0.0.1]", "::1", true},
+        {"", "127.0.0.1", false},
+        {"scoreboard.example", "0.0.0.0", true},  // every address: every name
+        {"scoreboard.example", "::", true},
+        {"anything", "192.168.1.5", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HostAllowed(c.host, c.bound, 8025), c.allowed) << c.host << " on " << c.bound;
+}
+
+TEST(AcceptsGzip, WeightsAndTheWildcard) {
+    const std::pair<const char*, bool> cases[] = {
+        {"gzip, deflate, br", true}, {"GZIP", true},         {"x-gzip", true},          {"br;q=1.0, gzip;q=0.8", true},
+        {"gzip;q=0", false},         {"gzip; q=0.000", false}, {"*", true},             {"*;q=0", false},
+        {"gzip;q=0, *", false},      {"identity", false},     {"", false},               {"deflate, br", false},
+        {"gzipx", false},
+    };
+    for (const auto& [field, accepts] : cases) EXPECT_EQ(AcceptsGzip(field), accepts) << field;
+}
+
+TEST(NamesEntityTag, WeakComparisonAndLists) {
+    const std::pair<const char*, bool> cases[] = {
+        {"\"abc\"", true}, {"W/\"abc\"", true}, {"\"x\", \"abc\"", true}, {"*", true},
+        {"\"abcd\"", false}, {"abc", false},     {"", false},
+    };
+    for (const auto& [field, names] : cases) EXPECT_EQ(NamesEntityTag(field, "\"abc\""), names) << field;
+}
+
+// The status of each answer in a connection's output, in order.
+std::vector<int> Statuses(const std::string& answer) {
+    std::vector<int> statuses;
+    for (size_t at = answer.find("HTTP/1."); at != std::string::npos; at = answer.find("HTTP/1.", at + 1)) {
+        statuses.push_back(std::stoi(answer.substr(at + 9, 3)));
+    }
+    return statuses;
+}
+
+std::string Field(const std::string& answer, const std::string& name) {
+    const size_t at = answer.find("\r\n" + name + ": ");
+    if (at == std::string::npos) return "";
+    const size_t start = at + 4 + name.size();
+    return answer.substr(start, answer.find("\r\n", start) - start);
+}
+
+TEST(LiveServerAnswers, TheHostRuleOnLoopbackAndOnEveryAddress) {
+    struct Case {
+        const char* request;
+        int loopback;
+        int everywhere;
+    };
+    const Case cases[] = {
+        {"GET /screen HTTP/1.1\r\nHost: localhost:8025\r\n\r\n", 200, 200},
+        {"GET /screen HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 200, 200},
+        {"GET /screen HTTP/1.1\r\nHost: rebound.example\r\n\r\n", 421, 200},
+        {"GET /events HTTP/1.1\r\nHost: rebound.example:8025\r\n\r\n", 421, 200},
+        {"GET /nothing HTTP/1.1\r\nHost: rebound.example\r\n\r\n", 421, 404},
+        {"GET /screen HTTP/1.1\r\n\r\n", 400, 400},  // RFC 9112: HTTP/1.1 names its host
+        {"GET /screen HTTP/1.1\r\nHost: localhost\r\nHost: localhost\r\n\r\n", 400, 400},
+        {"GET /screen HTTP/1.1\r\nHost: localhost\r\nHost: rebound.example\r\n\r\n", 400, 400},
+        {"GET /screen HTTP/1.0\r\n\r\n", 200, 200},  // before Host was required
+    };
+    for (const auto& c : cases) {
+        ServeAddress loopback{"127.0.0.1", 8025};
+        ServeAddress everywhere{"0.0.0.0", 8025};
+        EXPECT_EQ(Statuses(LiveServer::AnswerConnection(c.request, loopback)), std::vector<int>{c.loopback}) << c.request;
+        EXPECT_EQ(Statuses(LiveServer::AnswerConnection(c.request, everywhere)), std::vector<int>{c.everywhere})
+            << c.request;
+    }
+}
+
+// The bytes a gzip member (RFC 1952) holds, its header as the server's
+// own (no optional fields) and its check and length verified.
+std::string Gunzip(std::string_view bytes) {
+    namespace zlib = boost::beast::zlib;
+    if (bytes.size() < 18 || bytes.substr(0, 4) != std::string_view("\x1f\x8b\x08\x00", 4)) return "not gzip";
+    zlib::inflate_stream inflate;
+    std::string out(1 << 20, '\0');
+    zlib::z_params stream;
+    stream.next_in = bytes.data() + 10;
+    stream.avail_in = bytes.size() - 18;
+    stream.next_out = out.data();
+    stream.avail_out = out.size();
+    boost::beast::error_code error;
+    inflate.write(stream, zlib::Flush::finish, error);
+    EXPECT_TRUE(!error || error == zlib::error::end_of_stream) << error.message();
+    out.resize(stream.total_out);
+    boost::crc_32_type crc;
+    crc.process_bytes(out.data(), out.size());
+    const auto little_endian = [&](size_t at) {
+        uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+        return value;
+    };
+    EXPECT_EQ(little_endian(bytes.size() - 8), crc.checksum());
+    EXPECT_EQ(little_endian(bytes.size() - 4), out.size());
+    return out;
+}
+
+TEST(LiveServerAnswers, ThePageCompressedWhereGzipIsTakenAndNotSentTwice) {
+    const ServeAddress where{"127.0.0.1", 8025};
+    const std::string plain = LiveServer::AnswerConnection("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n", where);
+    const std::string packed = LiveServer::AnswerConnection(
+        "GET / HTTP/1.1\r\nHost: localhost\r\nAccept-Encoding: gzip, deflate, br\r\n\r\n", where);
+    ASSERT_EQ(Statuses(plain.substr(0, 20)), std::vector<int>{200});
+    ASSERT_EQ(Statuses(packed.substr(0, 20)), std::vector<int>{200});
+    EXPECT_EQ(Field(plain, "Content-Encoding"), "");
+    EXPECT_EQ(Field(packed, "Content-Encoding"), "gzip");
+    for (const std::string* answer : {&plain, &packed}) EXPECT_EQ(Field(*answer, "Vary"), "Accept-Encoding");
+    const std::string plain_body = plain.substr(plain.find("\r\n\r\n") + 4);
+    const std::string packed_body = packed.substr(packed.find("\r\n\r\n") + 4);
+    EXPECT_EQ(plain_body, kLivePage);
+    EXPECT_LE(packed_body.size(), 25u * 1024);  // on the wire
+    EXPECT_EQ(Gunzip(packed_body), kLivePage);
+
+    // A repeat visit names the tag of the form it has: 304 and nothing more,
+    // on the same connection; the other form's tag is not this one's.
+    const std::string tag = Field(packed, "ETag");
+    ASSERT_NE(tag, Field(plain, "ETag"));
+    const std::string repeat = "GET / HTTP/1.1\r\nHost: localhost\r\nAccept-Encoding: gzip\r\nIf-None-Match: " + tag +
+                               "\r\n\r\nHEAD / HTTP/1.1\r\nHost: localhost\r\nIf-None-Match: " + tag + "\r\n\r\n";
+    const std::string answers = LiveServer::AnswerConnection(repeat, where);
+    EXPECT_EQ(Statuses(answers), (std::vector<int>{304, 200}));
+    EXPECT_EQ(Field(answers, "ETag"), tag);
+    EXPECT_EQ(answers.find("Content-Length: 0"), std::string::npos);
+    EXPECT_LT(answers.size(), 1000u);
 }
 
 TEST(AppendBase64, StandardAlphabetAndPadding) {

@@ -6,6 +6,7 @@ import os
 import socket
 import subprocess
 import sys
+import threading
 import time
 import unittest
 
@@ -130,18 +131,18 @@ class Abuse(BenchCase):
 
     def test_only_three_resources_and_two_methods(self):
         cases = [
-            (b"GET /nothing HTTP/1.1\r\nHost: x\r\n\r\n", 404),
-            (b"GET /../etc/passwd HTTP/1.1\r\nHost: x\r\n\r\n", 404),
-            (b"GET /%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\nHost: x\r\n\r\n", 404),
-            (b"GET /screen/../../etc/passwd HTTP/1.1\r\nHost: x\r\n\r\n", 404),
-            (b"GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n", 404),
-            (b"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", 405),
-            (b"PUT /screen HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", 405),
-            (b"DELETE /events HTTP/1.1\r\nHost: x\r\n\r\n", 405),
-            (b"get / HTTP/1.1\r\nHost: x\r\n\r\n", 405),
-            (b"GET /screen HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nbody", 400),
+            (b"GET /nothing HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404),
+            (b"GET /../etc/passwd HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404),
+            (b"GET /%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404),
+            (b"GET /screen/../../etc/passwd HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404),
+            (b"GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404),
+            (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n", 405),
+            (b"PUT /screen HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n", 405),
+            (b"DELETE /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 405),
+            (b"get / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 405),
+            (b"GET /screen HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 4\r\n\r\nbody", 400),
             (b"NOT HTTP AT ALL\r\n\r\n", 400),
-            (b"GET /screen?refresh=1 HTTP/1.1\r\nHost: x\r\n\r\n", 200),
+            (b"GET /screen?refresh=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 200),
         ]
         for raw, expected in cases:
             with self.subTest(request=raw), connect(self.bench.port) as sock:
@@ -156,7 +157,7 @@ class Abuse(BenchCase):
     def test_a_64_kib_header_is_refused(self):
         with connect(self.bench.port) as sock:
             try:
-                sock.sendall(b"GET /screen HTTP/1.1\r\nHost: x\r\nX-Padding: " + b"a" * 65536 + b"\r\n\r\n")
+                sock.sendall(b"GET /screen HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Padding: " + b"a" * 65536 + b"\r\n\r\n")
                 status, _, _ = read_head(sock)
                 self.assertEqual(status, 431)
             except (ConnectionResetError, BrokenPipeError):
@@ -164,7 +165,7 @@ class Abuse(BenchCase):
         self.assertRunsOn()
 
     def test_headers_one_byte_a_second_are_cut_off_at_5_s(self):
-        request_bytes = b"GET /screen HTTP/1.1\r\nHost: x\r\n\r\n"
+        request_bytes = b"GET /screen HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
         with connect(self.bench.port) as sock:
             started = time.monotonic()
             closed_after = None
@@ -185,17 +186,24 @@ class Abuse(BenchCase):
             self.assertLess(closed_after, 9)
         self.assertRunsOn()
 
-    def test_300_connections_256_served_the_rest_503(self):
-        sockets = [connect(self.bench.port) for _ in range(300)]
+    def test_256_viewers_fill_every_place_and_the_rest_get_503(self):
+        viewers = []
         try:
-            for sock in sockets:
-                sock.sendall(b"GET /events HTTP/1.1\r\nHost: x\r\n\r\n")
-            statuses = [read_head(sock)[0] for sock in sockets]
-            self.assertEqual(statuses.count(200), 256)
-            self.assertEqual(statuses.count(503), 44)
+            for _ in range(256):
+                viewers.append(EventStream(self.bench.port))
+                self.assertEqual(viewers[-1].status, 200)
+            # Every place holds a viewer receiving its stream: none is closed for a newcomer.
+            for _ in range(44):
+                with connect(self.bench.port) as sock:
+                    sock.sendall(b"GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                    self.assertEqual(read_head(sock)[0], 503)
+            self.bench.send("wait 200")
+            expected = self.bench.expected_screen()
+            for viewer in viewers[::51]:
+                viewer.follow_until(expected)
         finally:
-            for sock in sockets:
-                sock.close()
+            for viewer in viewers:
+                viewer.close()
         # Once they have gone there is room again.
         deadline = time.monotonic() + 5
         while request(self.bench.port, "GET", "/screen")[0] != 200:
@@ -203,6 +211,50 @@ class Abuse(BenchCase):
             time.sleep(0.05)
         self.assertRunsOn()
 
+    def test_connections_slow_with_their_headers_cannot_keep_a_viewer_out(self):
+        viewers = [EventStream(self.bench.port) for _ in range(6)]
+        slow = []
+        stop = threading.Event()
+
+        def attack():
+            # Every place the viewers leave taken by a connection that sends
+            # its headers a byte at a time, and taken again as it is closed.
+            while not stop.is_set():
+                try:
+                    sock = connect(self.bench.port)
+                    sock.sendall(b"G")
+                    slow.append(sock)
+                except OSError:
+                    pass
+                if len(slow) > 250:
+                    time.sleep(0.002)
+
+        attacker = threading.Thread(target=attack)
+        attacker.start()
+        try:
+            while len(slow) < 400:
+                time.sleep(0.05)
+            for _ in range(3):
+                started = time.monotonic()
+                status, _, body = request(self.bench.port, "GET", "/")
+                self.assertEqual(status, 200)
+                self.assertIn(b"<canvas", body)
+                self.assertLess(time.monotonic() - started, 1.0)
+        finally:
+            stop.set()
+            attacker.join()
+        try:
+            # The viewers already served were never closed for it.
+            self.bench.send("wait 200")
+            expected = self.bench.expected_screen()
+            for viewer in viewers:
+                viewer.follow_until(expected)
+        finally:
+            for sock in slow:
+                sock.close()
+            for viewer in viewers:
+                viewer.close()
+        self.assertRunsOn()
 
 if __name__ == "__main__":
     unittest.main()
