@@ -6,4 +6,6 @@ set(SCOREBOARD_FUZZ_TARGETS
   bench_script:hosts_headless
   command_line:app_support
   bench_program:app_support
+  live_connection:hosts_serve
+  terminal_environment:hosts_terminal
 )
