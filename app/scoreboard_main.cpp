@@ -10,6 +10,7 @@
 #include "app/platform.h"
 #include "app/run_on_pc.h"
 #include "hosts/serve/live_server.h"
+#include "hosts/serve/serve_urls.h"
 #include "hosts/serve/serving_host.h"
 
 namespace app {
@@ -29,9 +30,18 @@ std::unique_ptr<hosts::LiveServer> StartServer(const CommandLine& command_line) 
         std::exit(kUsageExitCode);
     }
     const std::string& address = command_line.serve->address;
-    const bool v6 = address.find(':') != std::string::npos;
-    std::cerr << "scoreboard: the live page is at http://" << (v6 ? "[" : "") << address << (v6 ? "]" : "") << ":"
-              << server->Port() << "/\n";
+    const std::vector<hosts::ServeUrl> urls =
+        hosts::ServeUrls(address, server->Port(), hosts::ListensEverywhere(address) ? hosts::InterfaceAddresses()
+                                                                                     : std::vector<hosts::InterfaceAddress>{});
+    for (const hosts::ServeUrl& url : urls) {
+        std::cerr << "scoreboard: the live page is at " << url.url;
+        if (!url.interface.empty()) std::cerr << " (" << url.interface << ")";
+        std::cerr << "\n";
+    }
+    if (hosts::ListensEverywhere(address)) {
+        std::cerr << "scoreboard: anyone on those networks can watch the board; --serve=127.0.0.1:" << server->Port()
+                  << " keeps it to this machine\n";
+    }
     return server;
 }
 

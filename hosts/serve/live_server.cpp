@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
@@ -544,6 +545,10 @@ std::unique_ptr<LiveServer> LiveServer::Start(const ServeAddress& where, std::st
     if (!error) acceptor.set_option(asio::socket_base::reuse_address(true), error);
     const bool port_taken_as_denied = false;
 #endif
+    // On :: IPv4 too, whatever the system's default, as the addresses said at start promise.
+    if (!error && address.is_v6() && address.to_v6().is_unspecified()) {
+        acceptor.set_option(asio::ip::v6_only(false), error);
+    }
     if (!error) acceptor.bind(endpoint, error);
     if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
     if (error) {

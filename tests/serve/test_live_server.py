@@ -2,7 +2,9 @@
 screens, the page, and the abuse a server on a network meets; after each of
 them the program runs on and its clock is exact."""
 
+import json
 import os
+import re
 import socket
 import subprocess
 import sys
@@ -120,6 +122,56 @@ class Start(unittest.TestCase):
                     self.assertEqual(run.stderr.decode(),
                                      "scoreboard: cannot serve on 127.0.0.1:%d: the port is in use; "
                                      "choose another with --serve=ADDRESS:PORT\n" % port)
+
+
+def machine_addresses(v6):
+    """This machine's addresses, as iproute2 gives them: (interface, address, loopback), IPv6 link-local left out."""
+    listing = json.loads(subprocess.run(["ip", "-j", "address", "show", "up"], capture_output=True, check=True).stdout)
+    found = []
+    for interface in listing:
+        for entry in interface.get("addr_info", []):
+            if entry["family"] == "inet" or (v6 and entry["family"] == "inet6" and entry.get("scope") != "link"):
+                found.append((interface["ifname"], entry["local"], "LOOPBACK" in interface.get("flags", [])))
+    return found
+
+
+class EveryAddress(unittest.TestCase):
+    def test_one_url_for_each_address_loopback_last_and_a_word_of_warning(self):
+        for bound, v6 in (("0.0.0.0", False), ("[::]", True)):
+            with self.subTest(bound=bound):
+                process = subprocess.Popen([SCOREBOARD, "--frontend=headless", "--serve=%s:0" % bound],
+                                           stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                try:
+                    lines = []
+                    while not lines or "anyone" not in lines[-1]:
+                        lines.append(process.stderr.readline().decode())
+                        self.assertTrue(lines[-1], "the program ended its lines early: %r" % lines)
+                    said = [re.fullmatch(r"scoreboard: the live page is at (http://(\S+):(\d+)/) \((\S+)\)\n", line)
+                            for line in lines[:-1]]
+                    self.assertTrue(all(said), lines)
+                    port = int(said[0].group(3))
+                    self.assertEqual(lines[-1], "scoreboard: anyone on those networks can watch the board; "
+                                                "--serve=127.0.0.1:%d keeps it to this machine\n" % port)
+                    machine = machine_addresses(v6)
+                    self.assertEqual(sorted((match.group(4), match.group(2).strip("[]")) for match in said),
+                                     sorted((name, address) for name, address, _ in machine))
+                    loopback = {address for _, address, is_loopback in machine if is_loopback}
+                    shown = [match.group(2).strip("[]") for match in said]
+                    firsts = [address in loopback for address in shown]
+                    self.assertEqual(firsts, sorted(firsts), "loopback not last: %r" % shown)
+                    # Each URL shows the board, whatever name the viewer used.
+                    for match in said:
+                        host = match.group(2).strip("[]")
+                        family = socket.AF_INET6 if ":" in host else socket.AF_INET
+                        with socket.socket(family, socket.SOCK_STREAM) as sock:
+                            sock.settimeout(10)
+                            sock.connect((host, port))
+                            sock.sendall(b"GET /screen HTTP/1.1\r\nHost: scoreboard.example\r\n\r\n")
+                            self.assertEqual(read_head(sock)[0], 200, match.group(1))
+                finally:
+                    process.stdin.close()
+                    process.wait(10)
+                    process.stderr.close()
 
 
 class Abuse(BenchCase):
