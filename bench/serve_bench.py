@@ -16,6 +16,7 @@ import os
 import random
 import selectors
 import socket
+import subprocess
 import sys
 import time
 
@@ -76,6 +77,7 @@ class Probe:
     def __init__(self, port):
         self.sock = open_viewer(port)
         self.pending = b""
+        self.sizes = []
         self.sock.settimeout(10)
 
     def next_change(self):
@@ -84,6 +86,7 @@ class Probe:
                 self.pending += self.sock.recv(1 << 16)
             block, self.pending = self.pending.split(b"\n\n", 1)
             if block.startswith(b"event: change"):
+                self.sizes.append(len(block) + 2)
                 return time.perf_counter()
 
     def skip_to_quiet(self):
@@ -95,10 +98,33 @@ class Probe:
             self.pending = b""
         self.sock.settimeout(10)
 
+    def close(self):
+        self.sock.close()
+
 
 def percentile(samples, fraction):
     ordered = sorted(samples)
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
+
+
+# --- the floor ---------------------------------------------------------------
+
+class Floor:
+    """bench_fanout_floor: one send() a viewer for each line it is given."""
+
+    def __init__(self, build, event_bytes):
+        self.process = subprocess.Popen([os.path.join(build, "bench", "bench_fanout_floor"), str(event_bytes)],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.port = int(self.process.stdout.readline())
+        self.pid = self.process.pid
+
+    def send(self, *lines):
+        self.process.stdin.write(b"\n" * len(lines))
+        self.process.stdin.flush()
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(10)
 
 
 # --- the benchmarks ----------------------------------------------------------
@@ -109,31 +135,56 @@ def start_clock_counting_up(bench):
     bench.wait_for_screen()
 
 
+def change_latencies(source, viewers, samples, port):
+    """The milliseconds from handing source a change to each probe reading
+    it: the crowd connected first and the four probes last, so that they see
+    it behind the whole fan-out. Half the changes come at a random moment
+    after a quiet one, half just after the last change has reached every
+    probe (0 to 16 ms later, as a point scored just after a tenth)."""
+    crowd = Swarm(port, viewers - min(viewers, 4)) if viewers > 4 else None
+    probes = [Probe(port) for _ in range(min(viewers, 4))]
+    try:
+        for probe in probes:
+            probe.skip_to_quiet()
+        quiet, after = [], []
+        for _ in range(samples):
+            time.sleep(random.uniform(0.04, 0.12))
+            for kind in (quiet, after):
+                changed_at = time.perf_counter()
+                source.send("wait 100")  # the running clock's next tenth
+                kind += [(probe.next_change() - changed_at) * 1000 for probe in probes]
+                time.sleep(random.uniform(0, 0.016))
+        return quiet, after, sum(sum(probe.sizes) for probe in probes) // max(1, sum(len(probe.sizes) for probe in probes))
+    finally:
+        for probe in probes:
+            probe.close()
+        if crowd:
+            crowd.close()
+
+
 def bench_latency(options):
+    event_bytes = 200
     for viewers in (1, 200):
         bench = live_client.LiveBench()
-        crowd = None
         try:
             start_clock_counting_up(bench)
-            probes = [Probe(bench.port) for _ in range(min(viewers, 4))]
-            if viewers > len(probes):
-                crowd = Swarm(bench.port, viewers - len(probes))
-            for probe in probes:
-                probe.skip_to_quiet()
-            samples = []
-            for _ in range(options.latency_samples):
-                # Past the server's 1/60 s, so that no change waits for the last one's frame.
-                time.sleep(random.uniform(0.02, 0.04))
-                changed_at = time.perf_counter()
-                bench.send("wait 100")  # the running clock's next tenth
-                samples += [(probe.next_change() - changed_at) * 1000 for probe in probes]
+            quiet, after, event_bytes = change_latencies(bench, viewers, options.latency_samples, bench.port)
         finally:
-            if crowd:
-                crowd.close()
             bench.close()
-        p99 = percentile(samples, 0.99)
-        report("change to viewer, %d viewer%s, p99" % (viewers, "s" if viewers > 1 else ""), "%.2f" % p99, "ms",
-               "< 5 ms", p99 < 5, "median %.2f ms, %d samples" % (percentile(samples, 0.5), len(samples)))
+        floor = Floor(options.build, event_bytes)
+        try:
+            floor_quiet, floor_after, _ = change_latencies(floor, viewers, options.latency_samples, floor.port)
+        finally:
+            floor.close()
+        both, floor_both = quiet + after, floor_quiet + floor_after
+        p99, floor_p99 = percentile(both, 0.99), percentile(floor_both, 0.99)
+        plural = "s" if viewers > 1 else ""
+        report("change to viewer, %d viewer%s, p99" % (viewers, plural), "%.2f" % p99, "ms",
+               "< 5 ms" if viewers > 1 else None, p99 < 5 if viewers > 1 else None,
+               "median %.2f ms; just after a change p99 %.2f ms; %d samples"
+               % (percentile(both, 0.5), percentile(after, 0.99), len(both)))
+        report("  the floor's fan-out, %d viewer%s, p99" % (viewers, plural), "%.2f" % floor_p99, "ms", None, None,
+               "median %.2f ms; the program at %.2fx its p99" % (percentile(floor_both, 0.5), p99 / floor_p99))
 
 
 def free_port():
@@ -142,9 +193,29 @@ def free_port():
         return sock.getsockname()[1]
 
 
+def floor_cpu(options, viewers, changes_per_second):
+    """The floor's CPU share for this many viewers at this rate of changes."""
+    floor = Floor(options.build, 200)
+    crowd = Swarm(floor.port, viewers) if viewers else None
+    try:
+        before_cpu, before_wall = terminal_bench.cpu_seconds(floor.pid), time.monotonic()
+        next_change = before_wall
+        while time.monotonic() - before_wall < options.cpu_seconds:
+            floor.send("change")
+            next_change += 1 / changes_per_second
+            time.sleep(max(0, next_change - time.monotonic()))
+        return (terminal_bench.cpu_seconds(floor.pid) - before_cpu) / (time.monotonic() - before_wall)
+    finally:
+        if crowd:
+            crowd.close()
+        floor.close()
+
+
 def bench_cpu_and_clock(options):
     port = free_port()
-    terminal = terminal_bench.start(options.scoreboard, args=("--serve=127.0.0.1:%d" % port,))
+    # As users run it: the machine's own sound configuration.
+    terminal = terminal_bench.start(options.scoreboard, args=("--serve=127.0.0.1:%d" % port,),
+                                    env=terminal_bench.DEFAULT)
     crowd = None
     try:
         terminal_bench.to_board(terminal)
@@ -155,8 +226,13 @@ def bench_cpu_and_clock(options):
         crowd = Swarm(port, 200)
         terminal.pump(1.0)
         served = terminal_bench.cpu_share(terminal.pid, options.cpu_seconds, terminal)
-        report("CPU, clock running, 200 viewers", "%.2f" % (served * 100), "%", "< 2 %", served < 0.02,
+        report("CPU, clock running, 200 viewers", "%.2f" % (served * 100), "%", "<= 1.5 %", served <= 0.015,
                "%.2f%% more than with none" % ((served - alone) * 100))
+        # The same 200 viewers fed ten changes a second (the clock's tenths)
+        # by a program that does nothing but send them.
+        floor = floor_cpu(options, 200, 10)
+        report("  the floor's fan-out, 200 viewers, 10 changes/s", "%.2f" % (floor * 100), "%", None, None,
+               "the viewers cost the program %.2fx what they cost the floor" % ((served - alone) / floor))
         if options.clock_minutes <= 0:
             return
         # The earliest sighting of a change is the truest: the clock's offset
@@ -213,6 +289,7 @@ def main():
     live_client.SCOREBOARD = options.scoreboard
     pty_terminal.SCOREBOARD = options.scoreboard
     sys.stdout.reconfigure(line_buffering=True)
+    print("load average %.1f %.1f %.1f on %d cores" % (*os.getloadavg(), os.cpu_count()))
     print("%-44s %12s %-6s %-16s %-11s %s" % ("benchmark", "figure", "unit", "budget", "verdict", "note"))
     for name in options.only or list(BENCHES):
         BENCHES[name](options)
