@@ -35,7 +35,7 @@ std::unique_ptr<hosts::LiveServer> StartServer(const CommandLine& command_line) 
                                                                                      : std::vector<hosts::InterfaceAddress>{});
     for (const hosts::ServeUrl& url : urls) {
         std::cerr << "scoreboard: the live page is at " << url.url;
-        if (!url.interface.empty()) std::cerr << " (" << url.interface << ")";
+        if (!url.interface_name.empty()) std::cerr << " (" << url.interface_name << ")";
         std::cerr << "\n";
     }
     if (hosts::ListensEverywhere(address)) {

@@ -1,9 +1,15 @@
 #include "hosts/serve/serve_urls.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <iphlpapi.h>
+#else
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#endif
 
 namespace hosts {
 
@@ -16,6 +22,50 @@ std::string UrlOf(const std::string& address, uint16_t port) {
 
 }  // namespace
 
+#ifdef _WIN32
+std::string Utf8(const wchar_t* text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return "";
+    std::string out(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+    out.pop_back();
+    return out;
+}
+
+std::vector<InterfaceAddress> InterfaceAddresses() {
+    std::vector<InterfaceAddress> found;
+    ULONG size = 16 * 1024;
+    std::vector<unsigned char> buffer;
+    ULONG result = ERROR_BUFFER_OVERFLOW;
+    for (int attempt = 0; attempt < 3 && result == ERROR_BUFFER_OVERFLOW; ++attempt) {
+        buffer.resize(size);
+        result = GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
+                                      nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
+    }
+    if (result != NO_ERROR) return found;
+    for (auto* adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); adapter; adapter = adapter->Next) {
+        if (adapter->OperStatus != IfOperStatusUp) continue;
+        const bool loopback = adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK;
+        for (auto* unicast = adapter->FirstUnicastAddress; unicast; unicast = unicast->Next) {
+            const sockaddr* address = unicast->Address.lpSockaddr;
+            const int family = address->sa_family;
+            if (family != AF_INET && family != AF_INET6) continue;
+            char text[INET6_ADDRSTRLEN] = {};
+            const void* bytes = nullptr;
+            if (family == AF_INET) {
+                bytes = &reinterpret_cast<const sockaddr_in*>(address)->sin_addr;
+            } else {
+                const in6_addr& v6 = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+                if (IN6_IS_ADDR_LINKLOCAL(&v6)) continue;
+                bytes = &v6;
+            }
+            if (!inet_ntop(family, bytes, text, sizeof text)) continue;
+            found.push_back({Utf8(adapter->FriendlyName), text, family == AF_INET6, loopback});
+        }
+    }
+    return found;
+}
+#else
 std::vector<InterfaceAddress> InterfaceAddresses() {
     std::vector<InterfaceAddress> found;
     ifaddrs* list = nullptr;
@@ -39,6 +89,7 @@ std::vector<InterfaceAddress> InterfaceAddresses() {
     freeifaddrs(list);
     return found;
 }
+#endif
 
 bool ListensEverywhere(const std::string& address) { return address == "0.0.0.0" || address == "::"; }
 
@@ -55,7 +106,7 @@ std::vector<ServeUrl> ServeUrls(const std::string& address, uint16_t port,
         for (const bool v6 : {false, true}) {
             if (v6 && !both_families) continue;
             for (const InterfaceAddress& entry : interfaces) {
-                if (entry.loopback == loopback && entry.v6 == v6) urls.push_back({UrlOf(entry.address, port), entry.interface});
+                if (entry.loopback == loopback && entry.v6 == v6) urls.push_back({UrlOf(entry.address, port), entry.interface_name});
             }
         }
     }

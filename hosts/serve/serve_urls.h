@@ -11,7 +11,7 @@
 namespace hosts {
 
 struct InterfaceAddress {
-    std::string interface;  // as the system names it: eth0, wlan0, lo
+    std::string interface_name;  // as the system names it: eth0, wlan0, lo
     std::string address;    // numeric, IPv6 without brackets
     bool v6 = false;
     bool loopback = false;
@@ -27,7 +27,7 @@ bool ListensEverywhere(const std::string& address);
 
 struct ServeUrl {
     std::string url;
-    std::string interface;  // empty for a server on one address
+    std::string interface_name;  // empty for a server on one address
 };
 
 // The URLs to give for a server at address:port. On :: the server takes
