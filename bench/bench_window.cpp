@@ -206,11 +206,11 @@ int main(int argc, char** argv) {
     for (int run = 0; run < start_runs; ++run) {
         for (bool anchor : {false, true}) {
             const std::string name = anchor ? "Minimal" : "Scoreboard";
-            std::vector<std::string> argv = {anchor ? MINIMAL_SDL_WINDOW : SCOREBOARD_BINARY};
-            if (!anchor) argv.push_back("--frontend=window");
+            std::vector<std::string> command = {anchor ? MINIMAL_SDL_WINDOW : SCOREBOARD_BINARY};
+            if (!anchor) command.push_back("--frontend=window");
             Session session(x);
             session.started_ = Clock::now();
-            session.program_ = std::make_unique<Child>(argv, Environment(x));
+            session.program_ = std::make_unique<Child>(command, Environment(x));
             (anchor ? anchor_frames : first_frames).push_back(session.FirstFrameMs(name));
             session.program_.reset();
             x.WaitGone(name, 3s);

@@ -7,7 +7,11 @@ namespace hosts {
 void ScreenCopy::CopyFrom(const console::TextScreen& screen) {
     std::copy(screen.cells, screen.cells + console::TextScreen::kBytes, cells.begin());
     shown = screen;
+    // A copy points into nothing of the PC's: its cells are its own, and a
+    // board beneath is the publisher's to choose (the hall's view) before it
+    // copies.
     shown.cells = nullptr;
+    shown.board_beneath = nullptr;
 }
 
 console::TextScreen ScreenCopy::View() const {

@@ -20,8 +20,8 @@ namespace hosts {
 struct ScreenCopy {
     std::array<uint8_t, console::TextScreen::kBytes> cells{};
     // The rest of the screen, copied whole so that nothing the PC shows is
-    // left behind; its cells pointer stays null, so that a copy of this copy
-    // never points into another's cells.
+    // left behind; its pointers stay null, so that no copy points into the
+    // PC's memory or into another copy's cells.
     console::TextScreen shown;
 
     void CopyFrom(const console::TextScreen& screen);
