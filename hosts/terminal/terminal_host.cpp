@@ -336,13 +336,16 @@ void TerminalHost::WaitForInput(nanoseconds deadline) {
         if (protocol_ == Protocol::Asking) wake = std::min(wake, asked_at_ + kAnswerTimeout);
         wake = std::min(wake, note_.Until());
 
+        // The output is looked at only while bytes wait for it: a descriptor
+        // of -1 costs the kernel nothing at each of the idle wakes.
+        const bool output_waits = !pending_out_.empty() && !hung_up_;
         pollfd descriptors[3] = {
             {in_fd_, POLLIN, 0},
             {terminal_signals::WakeDescriptor(), POLLIN, 0},
-            {out_fd_, static_cast<short>(pending_out_.empty() || hung_up_ ? 0 : POLLOUT), 0},
+            {output_waits ? out_fd_ : -1, POLLOUT, 0},
         };
         timespec timeout = ToTimespec(wake - now);
-        int ready = ppoll(descriptors, 3, &timeout, nullptr);
+        int ready = ppoll(descriptors, output_waits ? 3 : 2, &timeout, nullptr);
         if (ready < 0) {
             if (errno == EINTR) continue;
             return;
@@ -350,6 +353,10 @@ void TerminalHost::WaitForInput(nanoseconds deadline) {
         if (descriptors[1].revents) terminal_signals::DrainWake();
         if (descriptors[0].revents & POLLIN) {
             ReadAvailable();
+        } else if (descriptors[0].revents == 0) {
+            // The poll has just found nothing to read: as good as a read, so
+            // the polls that follow this wake make no read(2) of their own.
+            last_read_ = Now();
         } else if (descriptors[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             // The terminal has gone: as SIGHUP would end it.
             hung_up_ = true;
