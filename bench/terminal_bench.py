@@ -103,6 +103,20 @@ def finish(terminal):
 
 # --- the benchmarks ----------------------------------------------------------
 
+# A process that wakes at the PC's tick and does nothing else: the floor of
+# an idle wake on this machine, in the same run.
+TICK_WAKE = """
+import select, sys
+while True:
+    select.select([sys.stdin], [], [], 65536 / 1193182)
+"""
+
+
+def load_average():
+    with open("/proc/loadavg") as loadavg:
+        return loadavg.read().split()[0]
+
+
 def bench_cpu(options):
     spin = subprocess.Popen([sys.executable, "-c", "while True: pass"])
     try:
@@ -111,22 +125,34 @@ def bench_cpu(options):
     finally:
         spin.kill()
         spin.wait()
-    report("CPU, a DOS-style spin (for scale)", "%.1f" % (spin_share * 100), "%")
+    if spin_share <= 0:
+        raise SystemExit("the spin took no CPU time: nothing can be measured")
+    report("CPU, a DOS-style spin (for scale)", "%.1f" % (spin_share * 100), "%", note="load %s" % load_average())
+    wake = subprocess.Popen([sys.executable, "-c", TICK_WAKE], stdin=subprocess.PIPE)
+    try:
+        time.sleep(0.5)
+        wake_share = cpu_share(wake.pid, options.cpu_seconds)
+    finally:
+        wake.kill()
+        wake.wait()
+    report("CPU, a bare wake at the tick (anchor)", "%.3f" % (wake_share * 100), "%", note="load %s" % load_average())
 
-    # With sound (ALSA's null device, closed while the speaker is silent)
-    # against --mute, which opens no audio at all: the floor.
-    for label, args in (("", ()), (", --mute", ("--mute",))):
-        terminal = start(options.scoreboard, args=args)
+    # The default environment as users run it (the machine's own ALSA, the
+    # device closed while the speaker is silent), --mute (no audio at all),
+    # and the forced one (ALSA's null device) beside them.
+    for label, args, env in ((", default", (), DEFAULT), (", default, --mute", ("--mute",), DEFAULT),
+                             (", forced (ALSA null)", (), FORCED)):
+        terminal = start(options.scoreboard, args=args, env=env)
         try:
             to_board(terminal)
             idle = cpu_share(terminal.pid, options.cpu_seconds, terminal)
-            report("CPU, board idle" + label, "%.2f" % (idle * 100), "%", "< 0.1 %", idle < 0.001,
-                   "%.3f%% of the spin" % (idle / spin_share * 100))
+            report("CPU, board idle" + label, "%.3f" % (idle * 100), "%", "<= 0.08 %", idle <= 0.0008,
+                   "%.1fx the bare wake, load %s" % (idle / max(wake_share, 1e-9), load_average()))
             start_clock_counting_up(terminal)
             terminal.pump(1.0)
             running = cpu_share(terminal.pid, options.cpu_seconds, terminal)
-            report("CPU, clock running" + label, "%.2f" % (running * 100), "%", "< 0.3 %", running < 0.003,
-                   "%.3f%% of the spin" % (running / spin_share * 100))
+            report("CPU, clock running" + label, "%.3f" % (running * 100), "%", "<= 0.12 %", running <= 0.0012,
+                   "%.1fx the bare wake, load %s" % (running / max(wake_share, 1e-9), load_average()))
         finally:
             finish(terminal)
 

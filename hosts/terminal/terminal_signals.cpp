@@ -174,9 +174,11 @@ void DrainWake() {
     }
 }
 
-uint32_t TakePending() { return pending.exchange(0); }
+// A load first: the host asks at every poll, and a locked exchange each time
+// would cost more than everything else an idle poll does.
+uint32_t TakePending() { return pending.load(std::memory_order_relaxed) == 0 ? 0 : pending.exchange(0); }
 
-int EndingSignal() { return ending.load(); }
+int EndingSignal() { return ending.load(std::memory_order_relaxed); }
 
 void SetRepairBytes(std::string_view bytes) {
     const int next = 1 - repair_current.load();
