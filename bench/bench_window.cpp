@@ -7,13 +7,18 @@
 //   - key to frame: a Shift press to the new score on the screen (ms), with
 //     the board idle and with the clock running
 //   - the game clock against wall time over ten minutes, every core loaded
+//   - sound: CPU (idle, clock running), threads and peak memory in the
+//     default environment as users run it, measured at the same time as
+//     the same program with SDL_AUDIODRIVER=dummy and as the minimal SDL
+//     window, each in an Xvfb of its own
 //
-//   build/bench/bench_window [--clock-seconds=600] [--hold-running=S]
+//   build/bench/bench_window [--clock-seconds=600] [--hold-running=S] [--sound-only]
 //
 // --hold-running=S starts the clock, says the program's process id and
 // leaves it running S seconds, for a profiler to look at; nothing else.
+// --sound-only measures the sound's figures alone.
 //
-// Needs Xvfb. Sound goes to SDL's dummy driver.
+// Needs Xvfb. Sound goes where the environment sends it, as a user's would.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -81,11 +86,16 @@ class Session {
 public:
     explicit Session(XSession& x) : x_(x) {}
 
-    bool Start() {
+    // The scoreboard, or another program showing a window named `title`,
+    // in the environment with `env` added.
+    bool Start(const std::map<std::string, std::string>& env = {},
+               const std::vector<std::string>& argv = {SCOREBOARD_BINARY, "--frontend=window"},
+               const std::string& title = "Scoreboard") {
         started_ = Clock::now();
-        program_ = std::make_unique<Child>(std::vector<std::string>{SCOREBOARD_BINARY, "--frontend=window"},
-                                           Environment(x_));
-        auto window = x_.FindWindow("Scoreboard", 5s);
+        std::map<std::string, std::string> environment = Environment(x_);
+        environment.insert(env.begin(), env.end());
+        program_ = std::make_unique<Child>(argv, environment);
+        auto window = x_.FindWindow(title, 5s);
         if (!window) return false;
         window_ = *window;
         x_.Focus(window_);
@@ -168,6 +178,84 @@ double ShownClockMs(Session& session, double around_ms) {
     return support::ShownClockMs(session.x_.Capture(), session.At(), kCountingUp, around_ms);
 }
 
+// What sound costs the window: the program in the default environment
+// (without a sound card, the speaker finds out at the start that no device
+// opens), the same with SDL's dummy driver, and the minimal SDL window (the anchor),
+// each in its own Xvfb, measured over the same seconds. False, said on
+// stderr, when one of them never showed.
+bool MeasureSound(const Cells& board) {
+    struct Variant {
+        const char* name;
+        std::map<std::string, std::string> env;
+        bool scoreboard;
+        std::unique_ptr<XSession> x;
+        std::unique_ptr<Session> session;
+        double idle = 0, running = 0;
+        long peak_kib = 0, threads = 0;
+    };
+    std::vector<Variant> variants;
+    variants.push_back({"default environment", {}, true, nullptr, nullptr});
+    variants.push_back({"SDL_AUDIODRIVER=dummy", {{"SDL_AUDIODRIVER", "dummy"}}, true, nullptr, nullptr});
+    variants.push_back({"minimal SDL window", {}, false, nullptr, nullptr});
+    for (Variant& variant : variants) {
+        variant.x = std::make_unique<XSession>(1280, 1024);
+        variant.session = std::make_unique<Session>(*variant.x);
+        const bool shown =
+            variant.x->Ok() &&
+            (variant.scoreboard ? variant.session->Start(variant.env) && variant.session->WaitFor(board, 10s)
+                                : variant.session->Start(variant.env, {MINIMAL_SDL_WINDOW}, "Minimal"));
+        if (!shown) {
+            std::fprintf(stderr, "bench_window: %s: the window never showed\n", variant.name);
+            return false;
+        }
+    }
+    // Over the same seconds for all three, so that the machine's load falls
+    // on each alike.
+    auto cpu_percent_over = [&variants](std::chrono::seconds span, double Variant::*figure) {
+        std::vector<double> before;
+        for (Variant& variant : variants) before.push_back(CpuSeconds(variant.session->program_->Pid()));
+        auto t0 = Clock::now();
+        std::this_thread::sleep_for(span);
+        const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+        for (size_t i = 0; i < variants.size(); ++i) {
+            variants[i].*figure = 100.0 * (CpuSeconds(variants[i].session->program_->Pid()) - before[i]) / wall;
+        }
+    };
+    std::this_thread::sleep_for(1s);
+    cpu_percent_over(20s, &Variant::idle);
+    for (Variant& variant : variants) {
+        variant.peak_kib = StatusField(variant.session->program_->Pid(), "VmHWM");
+        variant.threads = StatusField(variant.session->program_->Pid(), "Threads");
+        if (!variant.scoreboard) continue;
+        variant.x->Focus(variant.session->window_);
+        variant.x->Tap(70, 30ms);  // F4: count up
+    }
+    std::this_thread::sleep_for(1s);
+    for (Variant& variant : variants) {
+        if (variant.scoreboard) variant.x->Tap(36, 30ms);  // Enter
+    }
+    std::this_thread::sleep_for(2s);
+    cpu_percent_over(20s, &Variant::running);
+
+    std::printf("%-36s %22s %22s %22s %8s\n", "window host: sound", variants[0].name, variants[1].name,
+                variants[2].name, "aim");
+    auto row = [&variants](const char* what, const char* format, auto value, const char* aim) {
+        std::printf("%-36s", what);
+        for (const Variant& variant : variants) std::printf(format, value(variant));
+        std::printf(" %8s\n", aim);
+    };
+    row("CPU, board idle (% of one core)", " %22.2f", [](const Variant& v) { return v.idle; }, "<= 0.30");
+    row("CPU, clock running (% of one core)", " %22.2f", [](const Variant& v) { return v.running; }, "<= 0.45");
+    row("threads, board idle", " %22ld", [](const Variant& v) { return v.threads; }, "3");
+    row("resident memory, peak (MiB)", " %22.1f", [](const Variant& v) { return static_cast<double>(v.peak_kib) / 1024; },
+        "<= 13");
+    std::printf("(the minimal window has no clock: its second CPU figure is its idle again)\n");
+    const Variant& users = variants[0];
+    const bool within = users.idle <= 0.30 && users.running <= 0.45 && users.threads <= 3 && users.peak_kib <= 13 * 1024;
+    std::printf("default environment: %s\n", within ? "within every aim" : "OVER an aim");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,13 +263,16 @@ int main(int argc, char** argv) {
     int hold_running = 0;
     int start_runs = 5;
     bool start_only = false;
+    bool sound_only = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg.rfind("--clock-seconds=", 0) == 0) clock_seconds = std::stoi(arg.substr(16));
         if (arg.rfind("--hold-running=", 0) == 0) hold_running = std::stoi(arg.substr(15));
         if (arg.rfind("--start-runs=", 0) == 0) start_runs = std::stoi(arg.substr(13));
         if (arg == "--start-only") start_only = true;
+        if (arg == "--sound-only") sound_only = true;
     }
+    if (sound_only) return MeasureSound(support::BenchCells(kBoard)) ? 0 : 1;
     XSession x(1280, 1024);
     if (!x.Ok()) {
         std::fprintf(stderr, "bench_window: Xvfb did not start\n");
@@ -333,5 +424,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%-52s %10.0f %10s\n", "  clock's gain over the wall (ms, a tenth is 100)", drift_ms, "|x| < 100");
-    return 0;
+    session.program_.reset();
+    std::printf("\n");
+    return MeasureSound(board) ? 0 : 1;
 }
