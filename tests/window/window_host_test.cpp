@@ -5,7 +5,9 @@
 // same keys.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -761,6 +763,35 @@ TEST_F(WindowHost, SignalsEndTheProgramAsInTheTerminal) {
             x_->WaitGone("Scoreboard audience", 3s);
         }
     }
+}
+
+// SDL's ALSA driver on a file plugin whose file is a FIFO: nobody opens it
+// for reading (the device's open, tried at the start, blocks), or its reader
+// never reads (the buzzer's writes block once the pipe is full). SIGTERM
+// still ends the program as ever.
+TEST_F(WindowHost, ASoundDeviceThatBlocksNeverHoldsTheEnd) {
+    const std::string base = "/tmp/window_host_fifo_" + std::to_string(getpid());
+    const std::string fifo = base + ".fifo", config = base + ".conf";
+    std::ofstream(config) << "pcm.!default { type file; slave.pcm { type null }; file \"" << fifo
+                          << "\"; format \"raw\" }\n";
+    for (bool reader : {false, true}) {
+        SCOPED_TRACE(reader ? "a reader that never reads" : "no reader");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const int reading = reader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        Start({{"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CONFIG_PATH", config}});
+        if (reader) {
+            WaitForBoard();
+            x_->Tap(keycode::kB, 30ms);
+        }
+        std::this_thread::sleep_for(1500ms);
+        kill(program_->Pid(), SIGTERM);
+        EXPECT_EQ(program_->Wait(5s), std::optional<int>(143));
+        program_.reset();
+        x_->WaitGone("Scoreboard", 3s);
+        if (reading >= 0) close(reading);
+        std::remove(fifo.c_str());
+    }
+    std::remove(config.c_str());
 }
 
 TEST(WindowHostNoDisplay, ADeadDisplayEndsWithTheProgramsOwnLineAndNoLeakReport) {
