@@ -51,6 +51,17 @@ std::optional<uint8_t> Keyboard::TakeTap() {
     return tap;
 }
 
+void Keyboard::TakeAllFrom(Keyboard& other) {
+    while (auto key = other.Take()) Push(*key);
+    SetShiftFlags(other.ShiftFlags());
+    if (other.ctrl_break_) {
+        ctrl_break_ = true;
+        other.ctrl_break_ = false;
+        ++changes_;
+    }
+    if (auto tap = other.TakeTap()) TapShift(*tap);
+}
+
 void Keyboard::PressCtrlBreak() {
     Push(kCtrlBreakKeystroke);
     ctrl_break_ = true;

@@ -58,6 +58,10 @@ public:
     bool CtrlBreakRaised() const { return ctrl_break_; }
     void ClearCtrlBreak() { ctrl_break_ = false; }
 
+    // Moves another keyboard's keystrokes (those that fit), shift state and
+    // break flag into this one, as if they came now, and leaves it empty.
+    void TakeAllFrom(Keyboard& other);
+
     // Grows with every change anything outside the program could see or
     // cause; the emulated PC's idle rule compares it between polls.
     uint64_t Changes() const { return changes_; }

@@ -142,7 +142,8 @@ void Machine::KeyboardBios(Registers& registers) {
 void Machine::ReadKeyBlocking(Registers& registers) {
     for (;;) {
         CheckCtrlBreak();
-        host_.PumpInput(keyboard_);
+        time_.LetInputThrough();
+        PumpInput();
         if (auto key = keyboard_.Take()) {
             registers.ax = Registers::Word(key->scan, key->ch);
             key_taken_since_shift_read_ = true;
@@ -356,7 +357,8 @@ void Machine::ToneOff() {
 
 void Machine::PollPoint() {
     CountCall();
-    host_.PumpInput(keyboard_);
+    time_.Look(CurrentTick());
+    PumpInput();
     const uint64_t tick = CurrentTick();
     if (time_.Poll(tick, ChangeCount())) {
         WaitInHost(DosClock::TickStart(tick + 1));
@@ -370,6 +372,26 @@ void Machine::WaitInHost(std::chrono::nanoseconds deadline) {
     const auto asleep_at = host_.Now();
     host_.WaitForInput(deadline);
     time_.NoteWait(asleep_at, deadline, host_.Now());
+    PumpInput();
+}
+
+void Machine::PumpInput() {
+    if (time_.HoldsInput()) {
+        if (!holding_input_) {
+            held_keys_.SetShiftFlags(keyboard_.ShiftFlags());
+            holding_input_ = true;
+        }
+        host_.PumpInput(held_keys_);
+        // A key let go in the hold-up is let go at once: scoring for the
+        // missed ticks as if it were still held would give points for the
+        // stall as surely as a press would.
+        keyboard_.SetShiftFlags(static_cast<uint8_t>(keyboard_.ShiftFlags() & held_keys_.ShiftFlags()));
+        return;
+    }
+    if (holding_input_) {
+        keyboard_.TakeAllFrom(held_keys_);
+        holding_input_ = false;
+    }
     host_.PumpInput(keyboard_);
 }
 

@@ -163,6 +163,9 @@ private:
     void ReadKeyBlocking(Registers& registers);
     uint8_t ReadByteAt(FarPointer pointer, uint32_t offset);
     void WriteByteAt(FarPointer pointer, uint32_t offset, uint8_t value);
+    // Moves the host's input into the keyboard, or into held_keys_ while the
+    // program is being handed the ticks of a hold-up (see ProgramClock).
+    void PumpInput();
     uint64_t ChangeCount() const { return changes_ + keyboard_.Changes(); }
     bool MonochromeDisplay() const { return options_.adapter.display == DisplayKind::Monochrome; }
     // INT 16h 02h: the shift state, with a scoring tap shown in it.
@@ -217,6 +220,10 @@ private:
     // The last shift status returned a tap that an earlier poll had
     // returned too: the next time read hands no new tick.
     bool tap_shown_again_ = false;
+    // Input read after a hold-up, waiting for the missed ticks to be handed.
+    // Its shift state starts as the keyboard's when the hold begins.
+    Keyboard held_keys_;
+    bool holding_input_ = false;
 };
 
 // Thrown when the program runs more console calls than the runaway limit

@@ -29,6 +29,13 @@ namespace console {
 //   behind the wall when read. A wait that ran to its deadline leaves it at
 //   the deadline however late the wake-up came, so waits in a row add up
 //   exactly; a wait ended by input leaves it at the moment the wait ended.
+// - Input read after a hold-up (a wake-up later than its deadline, or the wall
+//   two ticks or more on since the last look) is held back until the ticks
+//   missed in it have been handed: the program cannot know when in the
+//   hold-up a key went down, so it takes it as pressed at the moment it went
+//   on, and a Shift pressed in a stall never scores for the stall. A loop
+//   that reads no time is handed no ticks, so its input is let through once
+//   it would go idle, and a wait for a key lets it through at once.
 // - The program is idle, and may wait in the host until the next tick, only
 //   after kQuietPollsBeforeIdle polls in a row that found the same wall tick,
 //   the same program tick and nothing changed. A program catching up sees a
@@ -41,7 +48,7 @@ public:
     // taken in one pass and acted on in the next) from ever being cut short.
     static constexpr int kQuietPollsBeforeIdle = 64;
 
-    explicit ProgramClock(uint64_t wall_tick) : seen_tick_(wall_tick) {}
+    explicit ProgramClock(uint64_t wall_tick) : seen_tick_(wall_tick), last_look_tick_(wall_tick) {}
 
     // The tick the program sees.
     uint64_t Tick() const { return seen_tick_; }
@@ -51,6 +58,13 @@ public:
     // A time read with the wall at `wall_tick`: hands the program one tick it
     // missed, unless its tick has moved already since this pass began.
     uint64_t ReadTick(uint64_t wall_tick);
+
+    // The PC looks at the wall, at `wall_tick`, before it reads input.
+    void Look(uint64_t wall_tick);
+    // Whether input read now must wait until the missed ticks are handed.
+    bool HoldsInput() const { return seen_tick_ < input_held_until_; }
+    // The program waits for a key, so it takes input as it comes.
+    void LetInputThrough() { input_held_until_ = 0; }
 
     // A place where the program looks at an input, with the wall at
     // `wall_tick` and `changes` the PC's count of everything seen or done.
@@ -73,6 +87,8 @@ private:
     uint64_t seen_tick_;
     bool keyboard_checked_ = false;       // since the last time read
     bool moved_since_pass_read_ = false;  // the tick, since this pass's first read
+    uint64_t last_look_tick_;             // the wall's, at the latest look or wake-up
+    uint64_t input_held_until_ = 0;       // see HoldsInput()
 
     uint64_t last_poll_tick_ = ~0ull;
     uint64_t last_poll_seen_tick_ = ~0ull;

@@ -11,7 +11,7 @@ namespace support {
 void VirtualHost::WaitForInput(std::chrono::nanoseconds deadline) {
     ++waits;
     if (on_wait) on_wait();
-    if (!queued.empty() || tap != 0) return;
+    if (!queued.empty() || tap != 0 || queued_shift_flags) return;
     if (wake_by <= now) return;
     deadline = std::min(deadline, wake_by);
     if (deadline - now >= std::chrono::hours(1)) throw WaitsForever{};
@@ -27,6 +27,8 @@ void VirtualHost::PumpInput(console::Keyboard& keyboard) {
         keyboard.TapShift(tap);
         tap = 0;
     }
+    if (queued_shift_flags) keyboard.SetShiftFlags(*queued_shift_flags);
+    queued_shift_flags.reset();
 }
 
 void VirtualHost::Present(const console::TextScreen& screen) {

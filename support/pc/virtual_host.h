@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,7 @@ public:
     std::chrono::nanoseconds wake_by = std::chrono::nanoseconds::max();
     std::deque<console::Keystroke> queued;
     uint8_t tap = 0;
+    std::optional<uint8_t> queued_shift_flags;  // the shift state the next pump gives
     std::vector<console::ToneEvent> tones;
     console::TextScreen last_screen;
 };

@@ -108,6 +108,95 @@ TEST(Machine, TimeGivenAwayInAWaitIsNotHandedBack) {
     EXPECT_EQ(PollOnce() - 12 * 360000u, DosClock().HundredthsAtTick(DosClock::TickAt(500ms)) - 12 * 360000u);
 }
 
+// A pass of the polling loop as the scoring test sees it: the keyboard
+// looked at, the time read, the shift state polled.
+struct Seen {
+    uint64_t tick;
+    bool key_waiting;
+    uint8_t shift_flags;
+};
+
+Seen PollPass(PcFixture& fixture) {
+    Seen seen{};
+    seen.key_waiting = KeyWaiting();
+    uint16_t hour = 0, minute = 0, second = 0, hundredths = 0;
+    GetClock(hour, minute, second, hundredths);
+    seen.tick = fixture.pc.ProgramTick();
+    Registers shift;
+    shift.SetAH(0x02);
+    CallBios(bios::kKeyboard, shift);
+    seen.shift_flags = shift.AL();
+    return seen;
+}
+
+// Input read after a hold-up waits until the ticks missed in it have been
+// handed: a Shift or a key pressed in a stall counts from the moment the
+// program went on, never for the stall; a Shift let go in it is let go at
+// once. Held up both ways: asleep and woken a second late, and stopped
+// between two polls.
+TEST(Machine, InputReadAfterAHoldUpTakesEffectOnceTheMissedTicksAreHanded) {
+    using namespace std::chrono_literals;
+    for (bool in_a_wait : {true, false}) {
+        SCOPED_TRACE(in_a_wait ? "woken late" : "stopped between polls");
+        PcFixture fixture;
+        fixture.pc.Keys().SetShiftBits(shift_bit::kRightShift | shift_bit::kNumLock, true);
+        for (int pass = 0; pass < 10; ++pass) PollPass(fixture);
+        uint64_t went_on_at = 0;
+        auto stall = [&] {
+            fixture.host.now += 1s;
+            went_on_at = DosClock::TickAt(fixture.host.now);
+            // Right Shift let go, left Shift pressed and a key typed, all in the stall.
+            fixture.host.queued_shift_flags = shift_bit::kLeftShift | shift_bit::kNumLock;
+            fixture.host.Type({'a', 30});
+        };
+        if (in_a_wait) {
+            fixture.host.on_wait = [&] {
+                stall();
+                fixture.host.on_wait = nullptr;
+            };
+            while (fixture.host.on_wait) PollPass(fixture);
+        } else {
+            stall();
+        }
+        std::vector<Seen> passes;
+        for (int pass = 0; pass < 40; ++pass) passes.push_back(PollPass(fixture));
+        int catching_up = 0;
+        for (const Seen& seen : passes) {
+            EXPECT_FALSE(seen.shift_flags & shift_bit::kRightShift) << "tick " << seen.tick << ": let go at once";
+            EXPECT_TRUE(seen.shift_flags & shift_bit::kNumLock);
+            if (seen.tick < went_on_at) {
+                ++catching_up;
+                EXPECT_FALSE(seen.shift_flags & shift_bit::kLeftShift) << "tick " << seen.tick;
+                EXPECT_FALSE(seen.key_waiting) << "tick " << seen.tick;
+            }
+        }
+        EXPECT_GE(catching_up, 16) << "about a pass for each of the 18 ticks missed";
+        EXPECT_GE(passes.back().tick, went_on_at);
+        EXPECT_TRUE(passes.back().shift_flags & shift_bit::kLeftShift);
+        EXPECT_TRUE(passes.back().key_waiting);
+    }
+}
+
+// Loops that read no time (line input polling for keys, a dialog waiting
+// for one) are handed no ticks, so what was held back reaches them anyway.
+TEST(Machine, InputHeldAfterAHoldUpReachesLoopsThatReadNoTime) {
+    using namespace std::chrono_literals;
+    for (bool blocking : {false, true}) {
+        SCOPED_TRACE(blocking ? "a wait for a key" : "polling for keys");
+        PcFixture fixture;
+        PollPass(fixture);
+        fixture.host.now += 1s;
+        fixture.host.Type({'a', 30});
+        if (blocking) {
+            EXPECT_EQ(ReadKeyChar(), 'a');
+        } else {
+            int polls = 0;
+            while (!KeyWaiting()) ASSERT_LT(++polls, 1000);
+        }
+        EXPECT_LT(fixture.pc.ProgramTick(), DosClock::TickAt(fixture.host.now)) << "the ticks are still to hand";
+    }
+}
+
 struct AdapterAnswerCase {
     const char* preset;
     bool combination_answers;

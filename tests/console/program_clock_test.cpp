@@ -121,4 +121,59 @@ TEST(ProgramClock, IsIdleOnlyAfterQuietPollsInARow) {
         << "caught up, its first poll still saw the program's tick move";
 }
 
+// Input is held back after a hold-up, until the ticks missed in it are
+// handed: after a wake-up past its deadline's tick, or the wall two ticks
+// on since the last look. A wait ended early, or a tick between two looks,
+// is no hold-up.
+TEST(ProgramClock, HoldsInputAfterAHoldUpUntilItsTicksAreHanded) {
+    const nanoseconds start = DosClock::TickStart(50);
+    struct Case {
+        const char* what;
+        nanoseconds deadline, awake;  // of a wait from `start`; awake 0: no wait
+        uint64_t look_at;             // the wall's tick at the next look
+        bool holds;
+    };
+    const Case cases[] = {
+        {"woke a second late", start + 2ms, start + 1s, 68, true},
+        {"woke late within the tick", start + 2ms, start + 40ms, 50, false},
+        {"a key ended the wait", start + 1h, start + 1s, 68, false},
+        {"a tick between two looks", 0ns, 0ns, 51, false},
+        {"two ticks between two looks", 0ns, 0ns, 52, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramClock time(50);
+        time.Look(50);
+        if (c.awake != 0ns) time.NoteWait(start, c.deadline, c.awake);
+        time.Look(c.look_at);
+        EXPECT_EQ(time.HoldsInput(), c.holds);
+        for (int pass = 0; pass < 20 && time.Tick() < c.look_at; ++pass) {
+            EXPECT_EQ(time.HoldsInput(), c.holds);
+            Pass(time, c.look_at);
+        }
+        EXPECT_EQ(time.Tick(), c.look_at);
+        EXPECT_FALSE(time.HoldsInput()) << "handed every tick";
+    }
+}
+
+// A loop that reads no time is handed nothing: once it would go idle, or
+// waits for a key, what was held back goes through.
+TEST(ProgramClock, LetsHeldInputThroughWhereNoTicksAreComing) {
+    ProgramClock time(50);
+    time.Look(50);
+    time.Look(68);
+    ASSERT_TRUE(time.HoldsInput());
+    int polls = 0;
+    while (time.HoldsInput()) {
+        EXPECT_FALSE(time.Poll(68, 3)) << "not idle while input is held";
+        ASSERT_LT(++polls, 1000);
+    }
+    EXPECT_EQ(polls, ProgramClock::kQuietPollsBeforeIdle + 1);
+    EXPECT_EQ(time.Tick(), 50u);
+    time.Look(90);
+    ASSERT_TRUE(time.HoldsInput());
+    time.LetInputThrough();
+    EXPECT_FALSE(time.HoldsInput());
+}
+
 }  // namespace
