@@ -43,6 +43,12 @@ class FreshPrefix(unittest.TestCase):
             self.assertTrue(os.path.isfile(os.path.join(folder, part)), part)
         # No DLL beside it: everything it needs is inside it or Windows' own.
         self.assertEqual(glob.glob(os.path.join(folder, "*.dll")), [])
+        # Its version resource and its icon (the four PNG sizes) are inside it.
+        with open(os.path.join(folder, "scoreboard.exe"), "rb") as program:
+            image = program.read()
+        for text in ["ProductName", "Scoreboard", "ProductVersion", VERSION]:
+            self.assertIn(text.encode("utf-16-le") + b"\0\0", image, text)
+        self.assertEqual(image.count(b"\x89PNG\r\n\x1a\n"), 4)
         done = self.wine(os.path.join(folder, "scoreboard.exe"), "--version")
         self.assertEqual((done.returncode, done.stdout, done.stderr), (0, b"scoreboard %s\n" % VERSION.encode(), b""))
 
