@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -126,6 +127,27 @@ TEST_F(WindowUnderWine, F11TogglesFullScreen) {
     auto windowed = x_->GeometryOf(window_);
     EXPECT_EQ(windowed.width, 640);
     EXPECT_EQ(windowed.height, 400);
+}
+
+// Started alone, as Explorer or a shortcut starts it, Windows gives the
+// console program a console window of its own (named by the program's
+// path, as cmd's is), which it lets go of before its own window opens.
+TEST_F(WindowUnderWine, StartedAloneItLetsGoOfTheConsoleWindowItWasGiven) {
+    ASSERT_TRUE(x_->Ok()) << "Xvfb did not start";
+    std::string path = std::string("Z:") + SCOREBOARD_WINDOWS_PROGRAM;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    program_ = std::make_unique<Child>(std::vector<std::string>{WINE_RUN, "start", "/wait", path},
+                                       std::map<std::string, std::string>{{"DISPLAY", x_->DisplayName()},
+                                                                          {"SDL_AUDIODRIVER", "dummy"}},
+                                       log_path_);
+    auto window = x_->FindWindow("Scoreboard", kWineStart);
+    ASSERT_TRUE(window) << "no window appeared";
+    window_ = *window;
+    x_->WaitGone(path, 3s);
+    EXPECT_FALSE(x_->FindWindow(path, 500ms)) << "its console window stayed";
+    EXPECT_EQ(WaitForCells(Board(), 15s), "");
+    x_->Close(window_);
+    EXPECT_EQ(program_->Wait(10s), 130);
 }
 
 // SDL's disk driver writes what Windows' sound device would be given, paced
