@@ -3,7 +3,7 @@
 // The live server: the board for any browser, read-only, beside the PC.
 //
 //  - GET / : the self-contained live page (font, colours and script in it)
-//  - GET /screen : text/plain, the screen in the bench's forms
+//  - GET /screen : text/plain, the hall's screen in the bench's forms
 //  - GET / : gzip-compressed for browsers that take it, 304 for a repeat
 //    visit that names its entity tag
 //  - GET /events : text/event-stream, a screen event, then each change at
