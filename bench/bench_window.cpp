@@ -3,28 +3,38 @@
 // figure side by side:
 //   - CPU with the board idle and with the clock running (% of one core)
 //   - resident memory (peak) and threads with the board idle
-//   - start to first frame (ms)
+//   - start to first frame (ms), and the same for a minimal SDL window
 //   - key to frame: a Shift press to the new score on the screen (ms), with
-//     the board idle and with the clock running
+//     the board idle and with the clock running, and a key press to a
+//     minimal SDL window's new colour
 //   - the game clock against wall time over ten minutes, every core loaded
 //   - sound: CPU (idle, clock running), threads and peak memory in the
 //     default environment as users run it, measured at the same time as
 //     the same program with SDL_AUDIODRIVER=dummy and as the minimal SDL
 //     window, each in an Xvfb of its own
 //
-//   build/bench/bench_window [--clock-seconds=600] [--hold-running=S] [--sound-only]
+//   build/bench/bench_window [--clock-seconds=600] [--start-runs=20] [--start-only]
+//                             [--sound-only] [--hold-running=S]
+//
+// --start-only measures the start alone.
 //
 // --hold-running=S starts the clock, says the program's process id and
 // leaves it running S seconds, for a profiler to look at; nothing else.
 // --sound-only measures the sound's figures alone.
 //
-// Needs Xvfb. Sound goes where the environment sends it, as a user's would.
+// Needs Xvfb. The program runs in the default environment, as users run it:
+// nothing forced, sound to whatever device SDL finds, or none. Each timing
+// is given beside its anchor measured in the same run (a minimal SDL window,
+// started and keyed the same way) and the machine's load is said before and
+// after. Exit 1 when a figure misses its aim, 2 when a figure could not be
+// measured at all.
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -171,6 +181,47 @@ private:
     std::vector<pid_t> pids_;
 };
 
+// The machine's load, as /proc/loadavg and the core count give it.
+std::string MachineLoad() {
+    std::ifstream file("/proc/loadavg");
+    double one = 0, five = 0, fifteen = 0;
+    file >> one >> five >> fifteen;
+    char text[128];
+    std::snprintf(text, sizeof text, "load average %.2f %.2f %.2f (1, 5, 15 min) on %u cores", one, five, fifteen,
+                  std::thread::hardware_concurrency());
+    return text;
+}
+
+// One figure of the table: its value, its anchor's in the same run (or
+// none), its aim and whether it keeps to it.
+struct Figure {
+    std::string name;
+    double value = 0;
+    std::string unit;
+    double anchor = -1;  // -1: none
+    std::string aim;
+    bool kept = true;
+};
+
+void PrintFigures(const std::vector<Figure>& figures) {
+    std::printf("%-62s %10s %10s %7s  %-18s %s\n", "window host", "measured", "anchor", "ratio", "aim", "verdict");
+    for (const Figure& f : figures) {
+        char anchor[32] = "", ratio[32] = "";
+        if (f.anchor >= 0) {
+            std::snprintf(anchor, sizeof anchor, "%.2f", f.anchor);
+            if (f.anchor > 0) std::snprintf(ratio, sizeof ratio, "%.2fx", f.value / f.anchor);
+        }
+        std::printf("%-62s %10.2f %10s %7s  %-18s %s\n", (f.name + " (" + f.unit + ")").c_str(), f.value, anchor,
+                    ratio, f.aim.c_str(), f.aim.empty() ? "" : (f.kept ? "ok" : "MISSES ITS AIM"));
+    }
+}
+
+// Says why a figure could not be measured and gives the exit code for it.
+int CannotMeasure(const std::string& what) {
+    std::fprintf(stderr, "bench_window: cannot measure %s\n", what.c_str());
+    return 2;
+}
+
 const std::string kBoard = "wait 6000\n";
 const std::string kCountingUp = "wait 6000\nkey F4\nwait 1000\nkey Enter\n";
 
@@ -261,28 +312,30 @@ bool MeasureSound(const Cells& board) {
 int main(int argc, char** argv) {
     int clock_seconds = 600;
     int hold_running = 0;
-    int start_runs = 5;
+    int start_runs = 20;
     bool start_only = false;
     bool sound_only = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg.rfind("--clock-seconds=", 0) == 0) clock_seconds = std::stoi(arg.substr(16));
         if (arg.rfind("--hold-running=", 0) == 0) hold_running = std::stoi(arg.substr(15));
-        if (arg.rfind("--start-runs=", 0) == 0) start_runs = std::stoi(arg.substr(13));
+        if (arg.rfind("--start-runs=", 0) == 0) start_runs = std::max(1, std::stoi(arg.substr(13)));
         if (arg == "--start-only") start_only = true;
         if (arg == "--sound-only") sound_only = true;
     }
-    if (sound_only) return MeasureSound(support::BenchCells(kBoard)) ? 0 : 1;
-    XSession x(1280, 1024);
-    if (!x.Ok()) {
-        std::fprintf(stderr, "bench_window: Xvfb did not start\n");
-        return 1;
+    if (sound_only) {
+        std::printf("before: %s\n", MachineLoad().c_str());
+        if (!MeasureSound(support::BenchCells(kBoard))) return CannotMeasure("the sound's figures: a window never showed");
+        std::printf("after: %s\n", MachineLoad().c_str());
+        return 0;
     }
+    XSession x(1280, 1024);
+    if (!x.Ok()) return CannotMeasure("anything: Xvfb did not start");
     const Cells board = support::BenchCells(kBoard);
 
     if (hold_running > 0) {
         Session session(x);
-        if (!session.Start() || !session.WaitFor(board, 10s)) return 1;
+        if (!session.Start() || !session.WaitFor(board, 10s)) return CannotMeasure("anything: the board never showed");
         x.Tap(70, 30ms);  // F4: count up
         std::this_thread::sleep_for(1s);
         x.Tap(36, 30ms);  // Enter
@@ -291,6 +344,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::seconds(hold_running));
         return 0;
     }
+    std::printf("before: %s\n", MachineLoad().c_str());
 
     // Start to first frame, the program and the minimal SDL window in turns.
     std::vector<double> first_frames, anchor_frames;
@@ -302,70 +356,81 @@ int main(int argc, char** argv) {
             Session session(x);
             session.started_ = Clock::now();
             session.program_ = std::make_unique<Child>(command, Environment(x));
-            (anchor ? anchor_frames : first_frames).push_back(session.FirstFrameMs(name));
+            const double ms = session.FirstFrameMs(name);
+            if (ms < 0) return CannotMeasure("the start: no frame of " + name + " within 5 s");
+            (anchor ? anchor_frames : first_frames).push_back(ms);
             session.program_.reset();
             x.WaitGone(name, 3s);
         }
     }
-    if (getenv("BENCH_WINDOW_SAMPLES")) {
-        for (auto* list : {&first_frames, &anchor_frames}) {
-            std::vector<double> sorted = *list;
-            std::sort(sorted.begin(), sorted.end());
-            for (double v : sorted) std::printf("%.1f ", v);
-            std::printf("\n");
-        }
-    }
+    std::vector<Figure> figures;
+    const double start_ms = Percentile(first_frames, 0.5), anchor_start_ms = Percentile(anchor_frames, 0.5);
+    figures.push_back({"start to first frame, median of " + std::to_string(start_runs), start_ms, "ms",
+                       anchor_start_ms, "<= 1.2x anchor", start_ms <= 1.2 * anchor_start_ms});
+    figures.push_back({"start to first frame, worst of " + std::to_string(start_runs), Percentile(first_frames, 1.0),
+                       "ms", Percentile(anchor_frames, 1.0), "", true});
     if (start_only) {
-        std::printf("start to first frame, median of %d: %.1f ms, minimal SDL window %.1f ms, ratio %.2f\n",
-                    start_runs, Percentile(first_frames, 0.5), Percentile(anchor_frames, 0.5),
-                    Percentile(first_frames, 0.5) / Percentile(anchor_frames, 0.5));
-        return 0;
+        PrintFigures(figures);
+        std::printf("after: %s\n", MachineLoad().c_str());
+        return figures.front().kept ? 0 : 1;
     }
 
-    Session session(x);
-    if (!session.Start() || !session.WaitFor(board, 10s)) {
-        std::fprintf(stderr, "bench_window: the board never showed\n");
-        return 1;
-    }
-    std::this_thread::sleep_for(1s);
-    double idle_cpu = session.CpuPercentOver(20s);
-    const long peak_kib = StatusField(session.program_->Pid(), "VmHWM");
-    const long threads = StatusField(session.program_->Pid(), "Threads");
-
-    // Key to frame: a left Shift press until the home score (rows 1 to 5,
-    // which nothing else changes) shows its new value.
-    auto key_to_frame_ms = [&x, &session]() {
+    // Key to frame: a press until the picture's top rows (the home score's
+    // rows 1 to 5, which nothing else changes; the anchor's new colour)
+    // change. Nothing (an empty list) when a press is never answered.
+    auto key_to_frame_ms = [&x](Session& on, int code) {
         std::vector<double> delays;
         for (int i = 0; i < 20; ++i) {
-            auto before = x.CaptureRegion(session.At().left, session.At().top, 640, 80);
+            auto before = x.CaptureRegion(on.At().left, on.At().top, 640, 80);
             auto pressed = Clock::now();
-            x.KeyDown(keycode::kShiftLeft);
+            x.KeyDown(code);
             for (;;) {
-                auto now = x.CaptureRegion(session.At().left, session.At().top, 640, 80);
+                auto now = x.CaptureRegion(on.At().left, on.At().top, 640, 80);
                 if (now.pixels != before.pixels) {
                     delays.push_back(Ms(Clock::now() - pressed));
                     break;
                 }
-                if (Clock::now() - pressed > 1s) {
-                    delays.push_back(1000);
-                    break;
-                }
+                if (Clock::now() - pressed > 1s) return std::vector<double>{};
             }
             std::this_thread::sleep_for(30ms);
-            x.KeyUp(keycode::kShiftLeft);
+            x.KeyUp(code);
             // Off the tenths' rhythm, so the presses land anywhere in a frame.
             std::this_thread::sleep_for(400ms + std::chrono::milliseconds(7 * i % 17));
         }
         return delays;
     };
+
+    // The anchor: its memory and threads, and a key press to its new colour.
+    long anchor_peak_kib = -1, anchor_threads = -1;
+    std::vector<double> anchor_key_to_frame;
+    {
+        Session anchor(x);
+        anchor.program_ = std::make_unique<Child>(std::vector<std::string>{MINIMAL_SDL_WINDOW}, Environment(x));
+        auto window = x.FindWindow("Minimal", 5s);
+        if (!window) return CannotMeasure("the minimal SDL window: it never showed");
+        anchor.window_ = *window;
+        x.Focus(anchor.window_);
+        std::this_thread::sleep_for(1s);
+        anchor_peak_kib = StatusField(anchor.program_->Pid(), "VmHWM");
+        anchor_threads = StatusField(anchor.program_->Pid(), "Threads");
+        anchor_key_to_frame = key_to_frame_ms(anchor, keycode::kSpace);
+        if (anchor_key_to_frame.empty()) return CannotMeasure("the minimal SDL window's key to frame: a press unanswered");
+    }
+
+    Session session(x);
+    if (!session.Start() || !session.WaitFor(board, 10s)) return CannotMeasure("anything: the board never showed");
+    std::this_thread::sleep_for(1s);
+    const double idle_cpu = session.CpuPercentOver(20s);
+    const long peak_kib = StatusField(session.program_->Pid(), "VmHWM");
+    const long threads = StatusField(session.program_->Pid(), "Threads");
+    if (peak_kib < 0 || threads < 0) return CannotMeasure("the board idle: the program ended");
+
+    std::vector<double> key_to_frame = key_to_frame_ms(session, keycode::kShiftLeft);
+    if (key_to_frame.empty()) return CannotMeasure("key to frame: a Shift press unanswered");
     // The home score back to 0 (Backspace), as the clock's screens have it.
-    auto clear_home_score = [&x]() {
-        x.KeyDown(22);
-        x.KeyUp(22);
-        std::this_thread::sleep_for(300ms);
-    };
-    std::vector<double> key_to_frame = key_to_frame_ms();
-    clear_home_score();
+    x.KeyDown(22);
+    x.KeyUp(22);
+    std::this_thread::sleep_for(300ms);
 
     // The clock running, counting up: CPU, then its reading against the wall.
     x.Tap(70, 30ms);  // F4: count up
@@ -374,7 +439,8 @@ int main(int argc, char** argv) {
     auto entered = Clock::now();
     x.KeyUp(36);
     std::this_thread::sleep_for(2s);
-    double running_cpu = session.CpuPercentOver(20s);
+    const double running_cpu = session.CpuPercentOver(20s);
+    if (session.program_->Wait(0ms)) return CannotMeasure("the clock running: the program ended");
 
     // The clock's lead over the wall, read three times 300 ms apart with the
     // machine quiet (a frame held up by the load is no tenth lost: a tenth
@@ -389,42 +455,49 @@ int main(int argc, char** argv) {
         }
         return leads.empty() ? -99999.0 : Percentile(leads, 0.5);
     };
-    double first_lead = lead_ms();
+    const double first_lead = lead_ms();
     auto loaded_from = Clock::now();
     std::unique_ptr<Load> load = std::make_unique<Load>();
-    size_t loaded_cores = load->Count();
+    const size_t loaded_cores = load->Count();
     std::this_thread::sleep_until(entered + std::chrono::seconds(clock_seconds));
     load.reset();
-    double loaded_seconds = std::chrono::duration<double>(Clock::now() - loaded_from).count();
+    const double loaded_seconds = std::chrono::duration<double>(Clock::now() - loaded_from).count();
     std::this_thread::sleep_for(1s);
-    double last_lead = lead_ms();
-    double drift_ms = last_lead - first_lead;
+    const double last_lead = lead_ms();
+    if (first_lead < -9999 || last_lead < -9999) return CannotMeasure("the clock: its reading was not found on the screen");
+    const double drift_ms = last_lead - first_lead;
     // Last, as its presses change the home score, which the clock's screens
     // do not have and which the running clock's keys leave alone.
-    std::vector<double> key_to_frame_running = key_to_frame_ms();
+    std::vector<double> key_to_frame_running = key_to_frame_ms(session, keycode::kShiftLeft);
+    if (key_to_frame_running.empty()) return CannotMeasure("key to frame, clock running: a Shift press unanswered");
 
-    std::printf("%-52s %10s %10s\n", "window host", "measured", "budget");
-    std::printf("%-52s %10.2f %10s\n", "CPU, board idle (% of one core)", idle_cpu, "< 1");
-    std::printf("%-52s %10.2f %10s\n", "CPU, clock running (% of one core)", running_cpu, "< 1");
-    std::printf("%-52s %10.1f %10s\n", "resident memory, peak, board idle (MiB)", static_cast<double>(peak_kib) / 1024, "");
-    std::printf("%-52s %10ld %10s\n", "threads, board idle", threads, "");
-    std::printf("%-52s %10.1f %10s\n", "start to first frame, median of 5 (ms)", Percentile(first_frames, 0.5), "< 300");
-    std::printf("%-52s %10.1f %10s\n", "start to first frame, worst of 5 (ms)", Percentile(first_frames, 1.0), "< 300");
-    std::printf("%-52s %10.1f %10s\n", "key to frame, median of 20 (ms)", Percentile(key_to_frame, 0.5), "< 16.7");
-    std::printf("%-52s %10.1f %10s\n", "key to frame, worst of 20 (ms)", Percentile(key_to_frame, 1.0), "< 16.7");
-    std::printf("%-52s %10.1f %10s\n", "key to frame, clock running, median of 20 (ms)",
-                Percentile(key_to_frame_running, 0.5), "< 16.7");
-    std::printf("%-52s %10.1f %10s\n", "key to frame, clock running, worst of 20 (ms)",
-                Percentile(key_to_frame_running, 1.0), "< 16.7");
-    std::printf("%-52s %10.0f %10s\n", "clock running with every core loaded (s)", loaded_seconds, "");
-    std::printf("%-52s %10zu %10s\n", "  busy processes loading the cores", loaded_cores, "");
-    if (first_lead < -9999 || last_lead < -9999) {
-        std::printf("%-52s %10s %10s\n", "  clock's gain over the wall (ms, a tenth is 100)", "not read", "|x| < 100");
-        std::fprintf(stderr, "bench_window: the clock's reading was not found on the screen\n");
-        return 1;
-    }
-    std::printf("%-52s %10.0f %10s\n", "  clock's gain over the wall (ms, a tenth is 100)", drift_ms, "|x| < 100");
+    const double key_ms = Percentile(key_to_frame, 0.5), key_worst_ms = Percentile(key_to_frame, 1.0);
+    const double running_key_ms = Percentile(key_to_frame_running, 0.5);
+    const double running_key_worst_ms = Percentile(key_to_frame_running, 1.0);
+    const double anchor_key_ms = Percentile(anchor_key_to_frame, 0.5);
+    const double anchor_key_worst_ms = Percentile(anchor_key_to_frame, 1.0);
+    const double peak_mib = static_cast<double>(peak_kib) / 1024;
+    figures.push_back({"CPU, board idle", idle_cpu, "% of a core", -1, "<= 0.30 %", idle_cpu <= 0.30});
+    figures.push_back({"CPU, clock running", running_cpu, "% of a core", -1, "<= 0.45 %", running_cpu <= 0.45});
+    figures.push_back({"resident memory, peak, board idle", peak_mib, "MiB",
+                       static_cast<double>(anchor_peak_kib) / 1024, "<= 13 MiB", peak_mib <= 13});
+    figures.push_back({"threads, board idle", static_cast<double>(threads), "threads",
+                       static_cast<double>(anchor_threads), "3", threads <= 3});
+    figures.push_back({"key to frame, median of 20", key_ms, "ms", anchor_key_ms, "< 16.7 ms", key_ms < 16.7});
+    figures.push_back({"key to frame, worst of 20", key_worst_ms, "ms", anchor_key_worst_ms, "< 16.7 ms",
+                       key_worst_ms < 16.7});
+    figures.push_back({"key to frame, clock running, median of 20", running_key_ms, "ms", anchor_key_ms, "< 16.7 ms",
+                       running_key_ms < 16.7});
+    figures.push_back({"key to frame, clock running, worst of 20", running_key_worst_ms, "ms", anchor_key_worst_ms,
+                       "< 16.7 ms", running_key_worst_ms < 16.7});
+    figures.push_back({"clock's gain over the wall, " + std::to_string(static_cast<int>(loaded_seconds)) +
+                           " s with " + std::to_string(loaded_cores) + " cores loaded",
+                       drift_ms, "ms", -1, "|x| < 100 ms", std::abs(drift_ms) < 100});
+    PrintFigures(figures);
     session.program_.reset();
     std::printf("\n");
-    return MeasureSound(board) ? 0 : 1;
+    if (!MeasureSound(board)) return CannotMeasure("the sound's figures: a window never showed");
+    std::printf("after: %s\n", MachineLoad().c_str());
+    const bool all_kept = std::all_of(figures.begin(), figures.end(), [](const Figure& f) { return f.kept; });
+    return all_kept ? 0 : 1;
 }

@@ -291,9 +291,7 @@ def main():
     sys.stdout.reconfigure(line_buffering=True)
     print("load average %.1f %.1f %.1f on %d cores" % (*os.getloadavg(), os.cpu_count()))
     print("%-44s %12s %-6s %-16s %-11s %s" % ("benchmark", "figure", "unit", "budget", "verdict", "note"))
-    for name in options.only or list(BENCHES):
-        BENCHES[name](options)
-    return 0 if all(verdict != "OVER BUDGET" for *_, verdict, _ in terminal_bench.results) else 1
+    return terminal_bench.run_benches(BENCHES, options.only or list(BENCHES), options)
 
 
 if __name__ == "__main__":

@@ -43,6 +43,29 @@ def report(name, value, unit, budget=None, ok=None, note=""):
     print("%-44s %12s %-6s %-16s %-11s %s" % (name, value, unit, budget or "", verdict, note), flush=True)
 
 
+def machine_load():
+    """The machine's load as /proc/loadavg and the core count give it."""
+    with open("/proc/loadavg") as loadavg:
+        one, five, fifteen = loadavg.read().split()[:3]
+    return "load average %s %s %s (1, 5, 15 min) on %d cores" % (one, five, fifteen, os.cpu_count())
+
+
+def run_benches(benches, names, options):
+    """Runs the benches named, between two lines that give the machine's
+    load, and gives the exit code: 1 when a figure is over its budget, 2 when
+    a bench could not measure what it reports (its reason on stderr)."""
+    print("before: " + machine_load(), flush=True)
+    for name in names:
+        try:
+            benches[name](options)
+        except Exception as error:  # noqa: BLE001: any failure leaves the figure unmeasured
+            print("%s: cannot measure %s: %s: %s" % (os.path.basename(sys.argv[0]), name, type(error).__name__, error),
+                  file=sys.stderr, flush=True)
+            return 2
+    print("after: " + machine_load(), flush=True)
+    return 0 if all(verdict != "OVER BUDGET" for *_, verdict, _ in results) else 1
+
+
 # --- running the program -----------------------------------------------------
 
 # The two environments the figures are taken in: the forced one (ALSA's null
@@ -528,9 +551,7 @@ def main():
     options.alsa_audio_floor = os.path.join(options.build, "bench", "bench_alsa_audio_floor")
     pty_terminal.SCOREBOARD = options.scoreboard
     print("%-44s %12s %-6s %-16s %-11s %s" % ("benchmark", "figure", "unit", "budget", "verdict", "note"))
-    for name in options.only or list(BENCHES):
-        BENCHES[name](options)
-    return 0 if all(verdict != "OVER BUDGET" for *_, verdict, _ in results) else 1
+    return run_benches(BENCHES, options.only or list(BENCHES), options)
 
 
 if __name__ == "__main__":
