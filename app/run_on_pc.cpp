@@ -27,7 +27,8 @@ public:
     }
     void PumpInput(console::Keyboard&) override {}
     void Present(const console::TextScreen& screen) override {
-        std::copy(screen.cells, screen.cells + console::TextScreen::kBytes, latest_.begin());
+        const console::TextScreen& board = screen.ForHall();
+        std::copy(board.cells, board.cells + console::TextScreen::kBytes, latest_.begin());
         have_screen_ = true;
     }
     void Speaker(const console::ToneEvent&) override {}

@@ -21,8 +21,8 @@ int RunOnPc(console::Host& host, const CommandLine& command_line, std::chrono::n
             uint64_t runaway_limit);
 
 // The screens that a fresh start of the program on this command line shows
-// before any key, each once, in order: the title panel as it waits, then the
-// board. Found by running it on a PC of its own in virtual time, before the
+// the hall before any key, each once, in order: the title panel as it
+// waits, then the board. Found by running it on a PC of its own in virtual time, before the
 // real run starts (the program's state is the one run's at a time).
 std::vector<hosts::ScreenCells> FreshStartScreens(const CommandLine& command_line);
 

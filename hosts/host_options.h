@@ -18,9 +18,9 @@ struct HostOptions {
     int display = 0;          // --display=N (window host)
     bool audience = false;    // --audience[=N] (window host): the hall's window
     int audience_display = -1;  // its display; -1: the last
-    // What a fresh start of the same program shows before any key (the
-    // title panel as it waits, then the board): a window closed on one of
-    // these loses nothing.
+    // What a fresh start of the same program shows the hall before any key
+    // (the title panel as it waits, then the board): a window closed while
+    // the hall sees one of these loses nothing.
     std::vector<ScreenCells> fresh_start_screens;
 };
 

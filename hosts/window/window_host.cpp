@@ -791,8 +791,10 @@ void WindowHost::AskToClose() {
 
 bool WindowHost::LooksLikeAFreshStart() const {
     if (!have_screen_) return true;
+    // The board as the hall sees it: a help sheet or a dialog over a board
+    // as it started loses nothing either.
     return std::any_of(options_.fresh_start_screens.begin(), options_.fresh_start_screens.end(),
-                       [this](const auto& fresh) { return fresh == pc_cells_; });
+                       [this](const auto& fresh) { return fresh == hall_cells_; });
 }
 
 void WindowHost::OpenHall(int display) {

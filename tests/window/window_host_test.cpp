@@ -667,13 +667,19 @@ TEST_F(WindowHost, ShowsTheInstalledIconsPictureUnderTheProgramsName) {
 }
 
 TEST_F(WindowHost, ClosingTheWindowEndsTheProgramAsCtrlBreakDoes) {
-    // On the title panel and on the board as a fresh start shows them,
-    // nothing is lost: the first close ends it.
-    for (auto shown : {1000ms, 6500ms}) {
+    // On the title panel, on the board as a fresh start shows it, and with
+    // the help sheet over that board, nothing is lost: the first close ends it.
+    constexpr int kF1 = 67;
+    const std::pair<std::chrono::milliseconds, bool> cases[] = {{1000ms, false}, {6500ms, false}, {6500ms, true}};
+    for (auto [shown, help] : cases) {
         Start();
         std::this_thread::sleep_for(shown);
+        if (help) {
+            x_->Tap(kF1, 30ms);
+            std::this_thread::sleep_for(300ms);
+        }
         x_->Close(window_);
-        EXPECT_EQ(program_->Wait(5s), std::optional<int>(130)) << shown.count();
+        EXPECT_EQ(program_->Wait(5s), std::optional<int>(130)) << shown.count() << (help ? " with the help sheet" : "") << Said();
         program_.reset();
         x_->WaitGone("Scoreboard", 3s);
     }
