@@ -5,9 +5,11 @@
 //
 //  - libdbus-1: SDL asks D-Bus for the screen saver and input methods; its
 //    connection's buffers live to the end, also when no display ever opened.
+//  - libSDL2: once the window has shown, its windows and video are left to
+//    the end of the process, which takes them with its X connections.
 
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
+    return "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n";
 }
 
 // The list of suppressions used is left out of the program's stderr.

@@ -48,6 +48,7 @@ std::unique_ptr<AudienceWindow> AudienceWindow::Open(int display, int operator_d
 }
 
 AudienceWindow::~AudienceWindow() {
+    if (left_to_process_end_) return;
     SDL_DestroyWindow(window_);
     StopWatching(window_);
 }

@@ -40,6 +40,10 @@ public:
     // as the hall's and never taken for the operator's window.
     void Close();
     bool Closed() const { return closed_; }
+    // Leaves SDL's window to the end of the process, which takes it with its
+    // X connection: destroyed at the program's end it could race a wake-up
+    // SDL has just sent it (see the window host's end).
+    void LeaveToTheProcessEnd() { left_to_process_end_ = true; }
 
 private:
     explicit AudienceWindow(SDL_Window* window) : window_(window) {}
@@ -50,6 +54,7 @@ private:
     SDL_Rect where_{};  // the picture's place in the window
     bool repaint_ = true;
     bool closed_ = false;
+    bool left_to_process_end_ = false;
 };
 
 }  // namespace hosts

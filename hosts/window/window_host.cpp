@@ -222,6 +222,7 @@ private:
     nanoseconds close_again_until_{-1};          // a first close's note stands until then
     std::unique_ptr<EndingSignals> ending_;
     bool behind_first_frame_started_ = false;
+    bool opened_ = false;  // the window has been shown: the program runs in it
     std::atomic<uint32_t> wake_event_{0};
 
     TextRenderer text_;
@@ -258,11 +259,18 @@ private:
 WindowHost::~WindowHost() {
     EndProgramWhenTheDisplayGoes({});
     CloseSpeaker();
-    audience_.reset();
-    // A window another client destroyed is left as it is: the process ends,
-    // and SDL would only ask X about what is no longer there.
-    const bool window_gone = window_ && WentAway(window_);
-    if (!window_gone) {
+    ending_.reset();
+    // Once the window has shown, its end is the program's: the windows go
+    // with the process's X connections. Destroying them first could race a
+    // wake-up SDL has just sent one of them on its second connection, whose
+    // error SDL reads only as it closes that connection, past the handler
+    // that forgives it. A window another client destroyed is left as it is
+    // too: SDL would only ask X about what is no longer there. Only a host
+    // that never opened (the terminal may take over) gives SDL's video back.
+    if (opened_) {
+        if (audience_) audience_->LeaveToTheProcessEnd();
+    } else {
+        audience_.reset();
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) {
@@ -271,7 +279,6 @@ WindowHost::~WindowHost() {
         }
         if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
-    ending_.reset();
 }
 
 void WindowHost::InstallSignals() {
@@ -384,6 +391,7 @@ bool WindowHost::Open(std::string& why_not) {
     if (options_.audience) OpenHall(options_.audience_display);
     no_sound_event_ = SDL_RegisterEvents(1);
     EndProgramWhenTheDisplayGoes([this] { CloseSpeaker(); });
+    opened_ = true;
     return true;
 }
 
