@@ -58,17 +58,28 @@ def swarm(port, count, ready, stop):
 
 
 class Swarm:
+    """The viewers in four processes of their own, as browsers are many: one
+    process's one epoll set would make every send to it wait on one lock."""
+
+    PROCESSES = 4
+
     def __init__(self, port, count):
-        self.ready, self.stop = multiprocessing.Event(), multiprocessing.Event()
-        self.process = multiprocessing.Process(target=swarm, args=(port, count, self.ready, self.stop), daemon=True)
-        self.process.start()
-        if not self.ready.wait(30):
-            raise RuntimeError("the viewers could not connect")
+        self.stop = multiprocessing.Event()
+        self.processes = []
+        for part in range(self.PROCESSES):
+            share = count // self.PROCESSES + (1 if part < count % self.PROCESSES else 0)
+            ready = multiprocessing.Event()
+            process = multiprocessing.Process(target=swarm, args=(port, share, ready, self.stop), daemon=True)
+            process.start()
+            if not ready.wait(30):
+                raise RuntimeError("the viewers could not connect")
+            self.processes.append(process)
         time.sleep(0.5)  # their first screens read
 
     def close(self):
         self.stop.set()
-        self.process.join(10)
+        for process in self.processes:
+            process.join(10)
 
 
 class Probe:

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "hosts/common/host_thread.h"
+#include "hosts/serve/fan_out.h"
 #include "hosts/common/screen_text.h"
 #include "hosts/serve/live_events.h"
 #include "hosts/serve/live_page.h"
@@ -96,6 +97,12 @@ public:
     std::vector<console::ToneEvent> tones;
     std::vector<Connection*> viewers;
     std::vector<Connection*> broadcast_to;  // the viewers a broadcast goes to, kept to spare an allocation
+    std::vector<Connection*> keeping_up;    // of those, the ones it goes to straight
+    std::function<void(size_t)> send_to_keeping_up;
+    // One helper beside the server's thread: the last of 200 viewers has its
+    // event in about half the time, for about what the sends cost alone (a
+    // helper more costs more than it saves; bench/README-serve.md).
+    FanOut fan_out{1};
     // Connections waiting for a request's headers, the longest waiting first.
     std::list<Connection*> awaiting_headers;
     int connections = 0;  // open ones
@@ -140,19 +147,36 @@ public:
     // socket does not take. A viewer that has this much unread is dropped.
     void Send(const Message& message) {
         if (closed_) return;
+        if (KeepingUp()) SendNow(*message);
+        TakeUp(message);
+    }
+
+    // True when nothing waits for this viewer: an event may go straight
+    // into its socket, from any thread.
+    bool KeepingUp() const { return !closed_ && listed_ && queue_.empty(); }
+
+    // One send() of the event on the nonblocking socket, touching nothing
+    // but the socket and what it leaves here for TakeUp.
+    void SendNow(const std::string& event) {
+        beast::error_code error;
+        sent_now_ = stream_.socket().write_some(asio::buffer(event), error);
+        send_failed_ = error && error != asio::error::would_block && error != asio::error::try_again;
+        if (error) sent_now_ = 0;
+        sent_straight_ = true;
+    }
+
+    // Back on the server's thread: queues what SendNow did not send (or the
+    // whole event, when the viewer was behind), or drops the viewer.
+    void TakeUp(const Message& message) {
+        if (closed_) return;
         size_t written = 0;
-        if (queue_.empty()) {
-            // Straight into the socket: no handler to make or run for each of
-            // a few hundred viewers at every change.
-            // One send() on the nonblocking socket.
-            beast::error_code error;
-            written = stream_.socket().write_some(asio::buffer(*message), error);
-            if (error == asio::error::would_block || error == asio::error::try_again) {
-                written = 0;
-            } else if (error) {
+        if (sent_straight_) {
+            sent_straight_ = false;
+            if (send_failed_) {
                 Close();
                 return;
             }
+            written = sent_now_;
             if (written == message->size()) return;
         }
         if (queued_bytes_ + message->size() - written > server_.limits.viewer_buffer_bytes) {
@@ -404,6 +428,10 @@ private:
     size_t queued_bytes_ = 0;  // not yet in the socket
     size_t front_written_ = 0;  // of the first queued event, already in the socket
     bool writing_ = false;
+    // What SendNow left: bytes taken by the socket, and whether it failed.
+    size_t sent_now_ = 0;
+    bool sent_straight_ = false;
+    bool send_failed_ = false;
     bool listed_ = false;
     bool closed_ = false;
     std::array<char, 64> drain_{};
@@ -496,9 +524,17 @@ void LiveServer::Impl::Broadcast() {
     if (events.empty() || viewers.empty()) return;
     // Encoded once, the same bytes for every viewer.
     const Message message = std::make_shared<const std::string>(std::move(events));
-    // A viewer dropped on the way leaves the list; go over a copy.
+    // A viewer dropped on the way leaves the list; go over a copy. Those
+    // keeping up get it straight into their sockets, shared among the
+    // fan-out's threads; the rest, and what a full socket left, after.
     broadcast_to = viewers;
-    for (Connection* viewer : broadcast_to) viewer->Send(message);
+    keeping_up.clear();
+    for (Connection* viewer : broadcast_to) {
+        if (viewer->KeepingUp()) keeping_up.push_back(viewer);
+    }
+    const std::string& event = *message;
+    fan_out.Run(keeping_up.size(), send_to_keeping_up = [this, &event](size_t i) { keeping_up[i]->SendNow(event); });
+    for (Connection* viewer : broadcast_to) viewer->TakeUp(message);
 }
 
 void LiveServer::Impl::KeepAlive() {

@@ -17,7 +17,8 @@
 //    is served; headers within 5 s; a viewer whose bounded buffer fills is
 //    dropped
 //
-// Boost.Beast on Asio, all viewers served from one thread of its own. It
+// Boost.Beast on Asio, all viewers served from one thread of its own (and
+// a helper sharing the sends of each event among many). It
 // takes the screen from its ScreenFeed by copy and hands the program
 // nothing, so no viewer can hold the program up.
 

@@ -3,8 +3,11 @@
 #include <boost/beast/zlib/inflate_stream.hpp>
 #include <boost/crc.hpp>
 
+#include <atomic>
 #include <string>
+#include <vector>
 
+#include "hosts/serve/fan_out.h"
 #include "hosts/serve/live_events.h"
 #include "hosts/serve/live_page.h"
 #include "hosts/serve/live_routes.h"
@@ -188,6 +191,17 @@ TEST(LiveServerAnswers, ThePageCompressedWhereGzipIsTakenAndNotSentTwice) {
     EXPECT_EQ(Field(answers, "ETag"), tag);
     EXPECT_EQ(answers.find("Content-Length: 0"), std::string::npos);
     EXPECT_LT(answers.size(), 1000u);
+}
+
+TEST(FanOut, EverySendOnceInEveryRoundWhateverTheHelpersTake) {
+    FanOut fan_out(3);
+    for (size_t count : {size_t{0}, size_t{1}, FanOut::kSharedFrom - 1, FanOut::kSharedFrom, size_t{201}, size_t{1000}}) {
+        for (int round = 0; round < 200; ++round) {
+            std::vector<std::atomic<int>> calls(count);
+            fan_out.Run(count, [&](size_t i) { calls[i].fetch_add(1, std::memory_order_relaxed); });
+            for (size_t i = 0; i < count; ++i) ASSERT_EQ(calls[i].load(), 1) << "send " << i << " of " << count;
+        }
+    }
 }
 
 TEST(AppendBase64, StandardAlphabetAndPadding) {
