@@ -300,7 +300,6 @@ def main():
     live_client.SCOREBOARD = options.scoreboard
     pty_terminal.SCOREBOARD = options.scoreboard
     sys.stdout.reconfigure(line_buffering=True)
-    print("load average %.1f %.1f %.1f on %d cores" % (*os.getloadavg(), os.cpu_count()))
     print("%-44s %12s %-6s %-16s %-11s %s" % ("benchmark", "figure", "unit", "budget", "verdict", "note"))
     return terminal_bench.run_benches(BENCHES, options.only or list(BENCHES), options)
 
