@@ -293,7 +293,6 @@ DosClock::TimeOfDay Machine::TimeOfDay() {
     // a hold-off of one tick never runs out between two polls showing it.
     const uint64_t wall_tick = tap_shown_again_ ? time_.Tick() : CurrentTick();
     tap_shown_again_ = false;
-    if (tap_.keyless) tap_.spent = true;
     return clock_.AtTick(time_.ReadTick(wall_tick));
 }
 
@@ -301,15 +300,22 @@ void Machine::NoteKeyboardCheck() { time_.NoteKeyboardCheck(); }
 
 uint8_t Machine::ShiftStatus() {
     if (auto bits = keyboard_.TakeTap()) tap_ = ShownTap{*bits};
-    const bool poll_took_key = key_taken_since_shift_read_;
+    // A key still waiting came with this look: the program takes it at its
+    // next poll, and the tap is the key's company until then.
+    const bool poll_took_key = key_taken_since_shift_read_ || !keyboard_.Empty();
     key_taken_since_shift_read_ = false;
     tap_shown_again_ = false;
     const uint8_t flags = keyboard_.ShiftFlags();
     if (tap_.bits == 0) return flags;
-    // Let go once the program has had its chance; and once its tick has
-    // moved on, or is due to at its next time read: a press is a tap, never
-    // a Shift held for the length of a hold-off.
-    if (tap_.seen && (tap_.spent || time_.Tick() != tap_.seen_tick || time_.Tick() < CurrentTick())) {
+    // Let go once the program has had its chance: a poll that took no key
+    // and left none waiting returned it, and a loop that scores reads the
+    // time and scores before it polls again, where a dialog's loop polls
+    // again at once. Let go too once the program's tick has moved on: a
+    // press is a tap, never a Shift held for the length of a hold-off. Both
+    // count the program's own polls and ticks, never the wall's, so a press
+    // that comes with the keys ending a dialog is still shown when the last
+    // of them is taken, however slowly the program gets there.
+    if (tap_.seen && (tap_.keyless || time_.Tick() != tap_.seen_tick)) {
         tap_ = {};
         NoteOutput();
         return flags;

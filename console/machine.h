@@ -206,13 +206,12 @@ private:
     // The scoring tap being shown (Keyboard::TapShift). The program scores
     // from the shift state its last poll read, once a pass, after the
     // pass's time read; the tap is shown until a poll that took no key has
-    // returned it and the time has been read after that poll, so the
-    // program has had its one chance, and is let go at the next poll.
+    // returned it with no key left waiting, so the program has had its one
+    // chance, and is let go at the next poll.
     struct ShownTap {
         uint8_t bits = 0;       // 0: none
         bool seen = false;      // a shift status returned it
-        bool keyless = false;   // ... in a poll that took no key
-        bool spent = false;     // ... and the time was read after it
+        bool keyless = false;   // ... in a poll that took no key and left none
         uint64_t seen_tick = 0; // the program's tick when first returned
     };
     ShownTap tap_;

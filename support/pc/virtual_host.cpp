@@ -19,6 +19,7 @@ void VirtualHost::WaitForInput(std::chrono::nanoseconds deadline) {
 }
 
 void VirtualHost::PumpInput(console::Keyboard& keyboard) {
+    if (on_pump) on_pump();
     while (!queued.empty()) {
         keyboard.Push(queued.front());
         queued.pop_front();

@@ -41,6 +41,9 @@ public:
     int waits = 0;
     int presents = 0;
     std::function<void()> on_wait;  // called at every wait, before it passes
+    // Called at every pump, before it gives input: a test moves `now` here
+    // to play a slow machine, whose wall moves while the program works.
+    std::function<void()> on_pump;
     std::chrono::nanoseconds wake_by = std::chrono::nanoseconds::max();
     std::deque<console::Keystroke> queued;
     uint8_t tap = 0;

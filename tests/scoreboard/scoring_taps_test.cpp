@@ -65,6 +65,18 @@ Step Tap(nanoseconds at, uint8_t shift) {
     return {at, [shift](support::VirtualHost& host) { host.Tap(shift); }};
 }
 
+// From `at` on, the machine is slow for a while: each of the next pumps
+// finds the wall `each` further on, as the program's own work takes time.
+Step SlowFor(nanoseconds at, int pumps, nanoseconds each) {
+    return {at, [pumps, each](support::VirtualHost& host) {
+                host.on_pump = [&host, left = pumps, each]() mutable {
+                    if (left == 0) return;
+                    --left;
+                    host.now += each;
+                };
+            }};
+}
+
 struct Scores {
     int home, visitors;
 };
@@ -179,6 +191,26 @@ TEST(ScoringTaps, TheNamesDialogStoresNothingAndScoresAsAHeldShift) {
     EXPECT_EQ(seen[0].visitors, 0);
     EXPECT_EQ(seen[1].home, 1);
     EXPECT_EQ(seen[1].visitors, 0);
+}
+
+// However long the program takes over the last keys of the dialog (the
+// wall a tick or more on between its polls), a press that comes with them
+// scores once, and one that a poll saw before them nothing, wherever in the
+// tick they come.
+TEST(ScoringTaps, TheNamesDialogScoresTheSameOnASlowMachine) {
+    for (nanoseconds phase = 0ms; phase < 55ms; phase += 6ms) {
+        SCOPED_TRACE("phase " + std::to_string(phase.count() / 1'000'000) + " ms");
+        std::vector<Scores> seen;
+        std::string visitors;
+        RunBoard(3, {Keys(1s, {"F3", "Enter"}), Tap(1100ms + phase, kVisitorsUp), SlowFor(1100ms + phase, 6, 10ms),
+                     Tap(1200ms + phase, kHomeUp), Keys(1200ms + phase, {"x", "Enter"}),
+                     SlowFor(1200ms + phase, 6, 10ms), Record(1600ms, seen),
+                     {1600ms, [&](support::VirtualHost&) { visitors = State.VisitorName; }}});
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(visitors, "X");
+        EXPECT_EQ(seen[0].home, 1);
+        EXPECT_EQ(seen[0].visitors, 0);
+    }
 }
 
 }  // namespace

@@ -306,9 +306,19 @@ class ScoringKeys(TerminalCase):
         terminal.send("x")
         terminal.wait_for_text("F1-Help")
         terminal.send(self.SENSITIVITY[sensitivity])
-        terminal.pump(0.3)
+        terminal.wait_for(lambda t: "SCORING KEY SENSITIVITY" not in "".join(t.screen_text()), 10.0, "the board")
         self.assertEqual((terminal.score(30), terminal.score(70)), (0, 0))
         return terminal
+
+    def scores(self, terminal):
+        return terminal.score(30), terminal.score(70)
+
+    def assertScoresSettle(self, terminal, scores, what):
+        """The scores reach `scores`, however slowly the machine runs, and
+        stay there past the longest hold-off."""
+        terminal.wait_for(lambda t: self.scores(t) == scores, 10.0, "%s: the scores %s" % (what, scores))
+        terminal.pump(0.7)
+        self.assertEqual(self.scores(terminal), scores, what)
 
     def press(self, terminal, key, kitty):
         # kitty reports the release too, which changes nothing.
@@ -323,8 +333,7 @@ class ScoringKeys(TerminalCase):
                     terminal = self.board(kitty, sensitivity)
                     for key, scores in presses:
                         self.press(terminal, key, kitty)
-                        terminal.pump(0.7)  # past the longest hold-off
-                        self.assertEqual((terminal.score(30), terminal.score(70)), scores, repr(key))
+                        self.assertScoresSettle(terminal, scores, repr(key))
                     terminal.close()
 
     def test_auto_repeat_scores_as_a_held_shift_does(self):
@@ -345,6 +354,7 @@ class ScoringKeys(TerminalCase):
                         terminal.send(repeat)
                     if kitty:
                         terminal.send("\x1b[5;1:3~")
+                    terminal.wait_for(lambda t: abs(t.score(70) - held) <= 1, 10.0, "%d points" % held)
                     terminal.pump(0.5)
                     self.assertLessEqual(abs(terminal.score(70) - held), 1,
                                          "%d points against %d held" % (terminal.score(70), held))
@@ -361,25 +371,29 @@ class ScoringKeys(TerminalCase):
         self.assertIn(TITLE, terminal.screen_text()[7])
         terminal.send("x")
         terminal.wait_for(lambda t: t.score(30) == 1, 5.0, "the home point")
+        terminal.pump(0.7)  # its hold-off runs out on the board, so none hides a point below
+        # Each tap waits for a key typed with it to show, so the dialog has
+        # looked at the shift state since, however slow the machine.
         terminal.send("\x1b[13~ab")
-        terminal.pump(0.2)
+        terminal.wait_for(lambda t: "HOME TEAM AB" in t.screen_text()[10], 10.0, "the dialog")
         terminal.send(self.INSERT)
         terminal.pump(0.2)
         terminal.send(self.PAGE_DOWN + "c\rd")
-        terminal.pump(0.2)
-        terminal.send(self.PAGE_UP)
-        terminal.pump(0.2)
+        terminal.wait_for(lambda t: "VISITING TEAM D" in t.screen_text()[12], 10.0, "the visitors' field")
+        terminal.send(self.PAGE_UP + "e")
+        terminal.wait_for(lambda t: "VISITING TEAM DE" in t.screen_text()[12], 10.0, "the visitors' name")
         terminal.send("\r")
-        terminal.wait_for(lambda t: t.screen_text()[4][1:15] == "ABC           ", 5.0, "the names")
-        self.assertEqual(terminal.screen_text()[4][41:55], "D             ")
-        self.assertEqual((terminal.score(30), terminal.score(70)), (1, 0))
+        terminal.wait_for(lambda t: t.screen_text()[4][1:15] == "ABC           ", 10.0, "the names")
+        self.assertEqual(terminal.screen_text()[4][41:55], "DE            ")
+        self.assertEqual(self.scores(terminal), (1, 0))
+        terminal.pump(0.7)
+        self.assertEqual(self.scores(terminal), (1, 0))
         # A press with the key that closes the dialog scores as a Shift held
         # across its end.
         terminal.send("\x1b[13~\r")
-        terminal.pump(0.2)
+        terminal.wait_for(lambda t: "CUSTOMIZE NAMES" in "".join(t.screen_text()), 10.0, "the dialog again")
         terminal.send(self.INSERT + "\r")
-        terminal.pump(0.5)
-        self.assertEqual((terminal.score(30), terminal.score(70)), (2, 0))
+        self.assertScoresSettle(terminal, (2, 0), "the press with Enter")
 
 
 class InTmux(TerminalCase):
