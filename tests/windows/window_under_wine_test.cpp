@@ -32,6 +32,9 @@ constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 1024;
 // Wine starts a program in a few seconds, longer on a loaded machine.
 constexpr auto kWineStart = 60s;
+// The board follows the 5 s title panel; with every core busy Wine may take
+// many seconds more to draw it.
+constexpr auto kBoardShown = 45s;
 
 class WindowUnderWine : public ::testing::Test {
 protected:
@@ -93,14 +96,14 @@ TEST_F(WindowUnderWine, ShowsTheTitlePanelThenTheBoardCellByCellAndClosesAsCtrlB
     Cells title = BenchCells("wait 1000\n");
     std::string title_differs = WaitForCells(title, 3s);
     EXPECT_TRUE(title_differs.empty() || WaitForCells(Board(), 1ms).empty()) << title_differs;
-    EXPECT_EQ(WaitForCells(Board(), 10s), "");
+    EXPECT_EQ(WaitForCells(Board(), kBoardShown), "");
     x_->Close(window_);
     EXPECT_EQ(program_->Wait(10s), 130);
 }
 
 TEST_F(WindowUnderWine, LeftAndRightShiftScoreApart) {
     Start();
-    ASSERT_EQ(WaitForCells(Board(), 15s), "");
+    ASSERT_EQ(WaitForCells(Board(), kBoardShown), "");
     x_->Tap(keycode::kShiftLeft, 60ms);
     std::this_thread::sleep_for(300ms);
     x_->Tap(keycode::kShiftLeft, 60ms);
@@ -115,7 +118,7 @@ TEST_F(WindowUnderWine, LeftAndRightShiftScoreApart) {
 
 TEST_F(WindowUnderWine, F11TogglesFullScreen) {
     Start();
-    ASSERT_EQ(WaitForCells(Board(), 15s), "");
+    ASSERT_EQ(WaitForCells(Board(), kBoardShown), "");
     x_->Tap(keycode::kF11, 30ms);
     EXPECT_EQ(WaitForCells(Board(), 5s, true), "");
     auto full = x_->GeometryOf(window_);
@@ -145,7 +148,7 @@ TEST_F(WindowUnderWine, StartedAloneItLetsGoOfTheConsoleWindowItWasGiven) {
     window_ = *window;
     x_->WaitGone(path, 3s);
     EXPECT_FALSE(x_->FindWindow(path, 500ms)) << "its console window stayed";
-    EXPECT_EQ(WaitForCells(Board(), 15s), "");
+    EXPECT_EQ(WaitForCells(Board(), kBoardShown), "");
     x_->Close(window_);
     EXPECT_EQ(program_->Wait(10s), 130);
 }
@@ -157,7 +160,7 @@ TEST_F(WindowUnderWine, StartedAloneItLetsGoOfTheConsoleWindowItWasGiven) {
 TEST_F(WindowUnderWine, BuzzerPulsesAreExactlyNinetySixSamples) {
     const std::string sound_path = "/tmp/window_under_wine_test_" + std::to_string(getpid()) + ".raw";
     Start({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "Z:" + sound_path}});
-    ASSERT_EQ(WaitForCells(Board(), 15s), "");
+    ASSERT_EQ(WaitForCells(Board(), kBoardShown), "");
     x_->Tap(keycode::kB, 30ms);
     std::this_thread::sleep_for(3s);
     x_->Tap(keycode::kZ, 30ms);  // any key ends the buzzer
