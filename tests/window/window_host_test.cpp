@@ -29,6 +29,7 @@
 #include "hosts/window/text_renderer.h"
 #include "hosts/window/window_icon.h"
 #include "support/x11/screen_check.h"
+#include "support/x11/window_test.h"
 #include "support/x11/x_session.h"
 #include "wave_analysis.h"
 
@@ -40,39 +41,19 @@ using support::Screenshot;
 using support::XSession;
 namespace keycode = support::keycode;
 
-constexpr int kScreenWidth = 1280;
-constexpr int kScreenHeight = 1024;
-
 using support::BenchCells;
 using support::Cells;
 using support::DifferingCells;
 using support::Join;
 using support::Picture;
 
-class WindowHost : public ::testing::Test {
+class WindowHost : public support::WindowTest {
 protected:
-    static void SetUpTestSuite() { x_ = new XSession(kScreenWidth, kScreenHeight); }
-    static void TearDownTestSuite() {
-        delete x_;
-        x_ = nullptr;
-    }
-
-    void TearDown() override {
-        program_.reset();
-        if (HasFailure()) {
-            std::ifstream log(log_path_);
-            std::cerr << "the program said:\n" << log.rdbuf() << "\n";
-        }
-        std::remove(log_path_.c_str());
-        if (x_->Ok()) x_->WaitGone("Scoreboard", 3s);
-    }
+    WindowHost() : WindowTest("window_host_test", 3s) {}
 
     // Starts the scoreboard in a window and waits for it to show.
     void Start(std::map<std::string, std::string> env = {}, const std::string& frontend = "--frontend=window",
                const std::string& option = "", const std::string& second_option = "") {
-        ASSERT_TRUE(x_->Ok()) << "Xvfb did not start";
-        env["DISPLAY"] = x_->DisplayName();
-        if (!env.count("SDL_AUDIODRIVER")) env["SDL_AUDIODRIVER"] = "dummy";
         // Under AddressSanitizer the leak check at exit would report the
         // system's OpenGL and X libraries' own allocations and replace the
         // program's exit code; the tests look at behaviour.
@@ -81,11 +62,7 @@ protected:
         if (!frontend.empty()) argv.push_back(frontend);
         if (!option.empty()) argv.push_back(option);
         if (!second_option.empty()) argv.push_back(second_option);
-        program_ = std::make_unique<Child>(argv, env, log_path_);
-        auto window = x_->FindWindow("Scoreboard", 5s);
-        ASSERT_TRUE(window) << "no window appeared";
-        window_ = *window;
-        x_->Focus(window_);
+        StartProgram(argv, std::move(env), 5s);
     }
 
     // Left Shift goes down, the window loses the keyboard, and Shift comes up
@@ -98,18 +75,6 @@ protected:
         std::this_thread::sleep_for(1s);
         x_->KeyUp(keycode::kShiftLeft);
         return BenchCells("wait 6000\nhold lshift\nwait 60\nrelease lshift\nwait 1000\n");
-    }
-
-    Picture WindowPicture() {
-        auto geometry = x_->GeometryOf(window_);
-        return {geometry.x, geometry.y, 8, monochrome_};
-    }
-
-    // Waits until the window shows the cells, and says what still differs if it never does.
-    std::string WaitForCells(const Cells& cells, std::chrono::milliseconds timeout, bool fullscreen = false) {
-        return support::WaitForCells(
-            *x_, [&] { return fullscreen ? Picture{0, (kScreenHeight - 800) / 2, 16} : WindowPicture(); }, cells,
-            timeout);
     }
 
     void WaitForBoard() {
@@ -149,23 +114,10 @@ protected:
                                         "release lshift\nwait 300\n");
     }
 
-    // What the program has said on its standard error so far.
-    std::string Said() {
-        std::ifstream log(log_path_);
-        return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-    }
-
     static inline const std::string kCountingUp = "wait 6000\nkey F4\nwait 1000\nkey Enter\n";
 
-    static XSession* x_;
-    std::unique_ptr<Child> program_;
-    unsigned long window_ = 0;
     std::chrono::steady_clock::time_point clock_started_;
-    bool monochrome_ = false;
-    std::string log_path_ = "/tmp/window_host_test_" + std::to_string(getpid()) + ".log";
 };
-
-XSession* WindowHost::x_ = nullptr;
 
 const std::vector<std::string> kCloseAgainNote = {"Close again within 5 s to end the game:",
                                                   "the scores and the clock will be lost"};

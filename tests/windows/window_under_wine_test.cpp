@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "support/x11/screen_check.h"
+#include "support/x11/window_test.h"
 #include "support/x11/x_session.h"
 #include "wave_analysis.h"
 
@@ -28,62 +29,20 @@ using support::Picture;
 using support::XSession;
 namespace keycode = support::keycode;
 
-constexpr int kScreenWidth = 1280;
-constexpr int kScreenHeight = 1024;
 // Wine starts a program in a few seconds, longer on a loaded machine.
 constexpr auto kWineStart = 60s;
 // The board follows the 5 s title panel; with every core busy Wine may take
 // many seconds more to draw it.
 constexpr auto kBoardShown = 45s;
 
-class WindowUnderWine : public ::testing::Test {
+class WindowUnderWine : public support::WindowTest {
 protected:
-    static void SetUpTestSuite() { x_ = new XSession(kScreenWidth, kScreenHeight); }
-    static void TearDownTestSuite() {
-        delete x_;
-        x_ = nullptr;
-    }
-
-    void TearDown() override {
-        program_.reset();
-        if (HasFailure()) {
-            std::ifstream log(log_path_);
-            std::cerr << "the program said:\n" << log.rdbuf() << "\n";
-        }
-        std::remove(log_path_.c_str());
-        if (x_->Ok()) x_->WaitGone("Scoreboard", 5s);
-    }
+    WindowUnderWine() : WindowTest("window_under_wine_test", 5s) {}
 
     void Start(std::map<std::string, std::string> env = {}) {
-        ASSERT_TRUE(x_->Ok()) << "Xvfb did not start";
-        env["DISPLAY"] = x_->DisplayName();
-        if (!env.count("SDL_AUDIODRIVER")) env["SDL_AUDIODRIVER"] = "dummy";
-        program_ = std::make_unique<Child>(
-            std::vector<std::string>{WINE_RUN, SCOREBOARD_WINDOWS_PROGRAM, "--frontend=window"}, env, log_path_);
-        auto window = x_->FindWindow("Scoreboard", kWineStart);
-        ASSERT_TRUE(window) << "no window appeared";
-        window_ = *window;
-        x_->Focus(window_);
+        StartProgram({WINE_RUN, SCOREBOARD_WINDOWS_PROGRAM, "--frontend=window"}, std::move(env), kWineStart);
     }
-
-    std::string WaitForCells(const Cells& cells, std::chrono::milliseconds timeout, bool fullscreen = false) {
-        return support::WaitForCells(
-            *x_,
-            [&] {
-                auto geometry = x_->GeometryOf(window_);
-                return fullscreen ? Picture{0, (kScreenHeight - 800) / 2, 16}
-                                  : Picture{geometry.x, geometry.y, 8, false};
-            },
-            cells, timeout);
-    }
-
-    static XSession* x_;
-    std::unique_ptr<Child> program_;
-    unsigned long window_ = 0;
-    std::string log_path_ = "/tmp/window_under_wine_test_" + std::to_string(getpid()) + ".log";
 };
-
-XSession* WindowUnderWine::x_ = nullptr;
 
 const Cells& Board() {
     static const Cells board = BenchCells("wait 6000\n");
