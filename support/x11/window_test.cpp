@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <thread>
 
 namespace support {
 
@@ -56,6 +57,25 @@ std::string WindowTest::WaitForCells(const Cells& cells, std::chrono::millisecon
 std::string WindowTest::Said() const {
     std::ifstream log(log_path_);
     return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+}
+
+std::string TapKeys(XSession& x, const std::vector<KeyTap>& taps) {
+    std::string script;
+    for (const KeyTap& tap : taps) {
+        if (tap.with_ctrl) {
+            x.KeyDown(keycode::kControlLeft);
+            script += "hold ctrl\n";
+        }
+        x.Tap(tap.keycode, tap.held);
+        script += "hold " + tap.bench + "\nwait 60\nrelease " + tap.bench + "\n";
+        if (tap.with_ctrl) {
+            x.KeyUp(keycode::kControlLeft);
+            script += "release ctrl\n";
+        }
+        std::this_thread::sleep_for(300ms);
+        script += "wait 300\n";
+    }
+    return script;
 }
 
 }  // namespace support

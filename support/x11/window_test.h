@@ -3,7 +3,8 @@
 // What the tests of the real program's window share: one private Xvfb for a
 // suite, the program started on it with its window found and given the
 // keyboard, the window's picture waited for cell by cell, what the program
-// said shown when a test fails.
+// said shown when a test fails; and key taps pressed through XTest with the
+// bench's script for the same presses.
 
 #include <gtest/gtest.h>
 
@@ -54,5 +55,25 @@ protected:
 private:
     const std::chrono::milliseconds closing_;
 };
+
+// A key tapped through XTest, and the Shift keys the bench holds for the
+// same press (bench names, "lshift" or "rshift ctrl"), for 60 ms: a Shift
+// key's own tap, or a scoring key's (Insert, Page Down, ...), which the
+// window takes as one tap of its Shift however long it is held.
+struct KeyTap {
+    int keycode = 0;
+    std::string bench;
+    std::chrono::milliseconds held = std::chrono::milliseconds(60);
+    bool with_ctrl = false;  // the left Ctrl held down around the tap
+};
+
+namespace tap {
+inline const KeyTap kLeftShift{keycode::kShiftLeft, "lshift"};
+inline const KeyTap kRightShift{keycode::kShiftRight, "rshift"};
+}  // namespace tap
+
+// Taps the keys in turn, 300 ms apart, and gives the bench's lines for the
+// same presses.
+std::string TapKeys(XSession& x, const std::vector<KeyTap>& taps);
 
 }  // namespace support

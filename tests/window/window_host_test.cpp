@@ -46,6 +46,8 @@ using support::Cells;
 using support::DifferingCells;
 using support::Join;
 using support::Picture;
+using support::TapKeys;
+namespace tap = support::tap;
 
 class WindowHost : public support::WindowTest {
 protected:
@@ -273,26 +275,11 @@ TEST_F(WindowHost, ShiftKeysScoreLeftForHomeRightForVisitors) {
     Start();
     WaitForBoard();
     // A tap shorter than the scoring hold-off scores exactly once.
-    x_->Tap(keycode::kShiftLeft, 60ms);
-    std::this_thread::sleep_for(300ms);
-    x_->Tap(keycode::kShiftLeft, 60ms);
-    std::this_thread::sleep_for(300ms);
-    x_->Tap(keycode::kShiftRight, 60ms);
-    std::this_thread::sleep_for(300ms);
-    Cells scored = BenchCells(
-        "wait 6000\nhold lshift\nwait 60\nrelease lshift\nwait 300\nhold lshift\nwait 60\nrelease lshift\nwait 300\n"
-        "hold rshift\nwait 60\nrelease rshift\nwait 300\n");
-    EXPECT_EQ(WaitForCells(scored, 2s), "");
+    std::string script = "wait 6000\n" + TapKeys(*x_, {tap::kLeftShift, tap::kLeftShift, tap::kRightShift});
+    EXPECT_EQ(WaitForCells(BenchCells(script), 2s), "");
     // Ctrl with the left Shift takes a home point back.
-    x_->KeyDown(keycode::kControlLeft);
-    x_->Tap(keycode::kShiftLeft, 60ms);
-    x_->KeyUp(keycode::kControlLeft);
-    std::this_thread::sleep_for(300ms);
-    Cells lowered = BenchCells(
-        "wait 6000\nhold lshift\nwait 60\nrelease lshift\nwait 300\nhold lshift\nwait 60\nrelease lshift\nwait 300\n"
-        "hold rshift\nwait 60\nrelease rshift\nwait 300\nhold ctrl\nhold lshift\nwait 60\nrelease lshift\n"
-        "release ctrl\nwait 300\n");
-    EXPECT_EQ(WaitForCells(lowered, 2s), "");
+    script += TapKeys(*x_, {{keycode::kShiftLeft, "lshift", 60ms, true}});
+    EXPECT_EQ(WaitForCells(BenchCells(script), 2s), "");
 }
 
 // Insert and Page Down score as a tap of their Shift: once a press, even
@@ -300,18 +287,12 @@ TEST_F(WindowHost, ShiftKeysScoreLeftForHomeRightForVisitors) {
 TEST_F(WindowHost, InsertAndPageDownScoreOnceAPress) {
     Start();
     WaitForBoard();
-    x_->Tap(keycode::kInsert, 60ms);
-    std::this_thread::sleep_for(300ms);
-    x_->Tap(keycode::kInsert, 250ms);
-    std::this_thread::sleep_for(300ms);
-    x_->Tap(keycode::kShiftRight, 60ms);
-    std::this_thread::sleep_for(300ms);
-    x_->Tap(keycode::kPageDown, 250ms);
-    std::this_thread::sleep_for(300ms);
-    Cells scored = BenchCells(
-        "wait 6000\nhold lshift\nwait 60\nrelease lshift\nwait 300\nhold lshift\nwait 60\nrelease lshift\nwait 300\n"
-        "hold rshift\nwait 60\nrelease rshift\nwait 300\nhold rshift ctrl\nwait 60\nrelease rshift ctrl\nwait 300\n");
-    EXPECT_EQ(WaitForCells(scored, 2s), "");
+    const std::string script =
+        "wait 6000\n" + TapKeys(*x_, {{keycode::kInsert, "lshift"},
+                                      {keycode::kInsert, "lshift", 250ms},
+                                      tap::kRightShift,
+                                      {keycode::kPageDown, "rshift ctrl", 250ms}});
+    EXPECT_EQ(WaitForCells(BenchCells(script), 2s), "");
 }
 
 TEST_F(WindowHost, TheCursorBlinksWhereTheProgramShowsIt) {

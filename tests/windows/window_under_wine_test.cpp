@@ -63,16 +63,10 @@ TEST_F(WindowUnderWine, ShowsTheTitlePanelThenTheBoardCellByCellAndClosesAsCtrlB
 TEST_F(WindowUnderWine, LeftAndRightShiftScoreApart) {
     Start();
     ASSERT_EQ(WaitForCells(Board(), kBoardShown), "");
-    x_->Tap(keycode::kShiftLeft, 60ms);
-    std::this_thread::sleep_for(300ms);
-    x_->Tap(keycode::kShiftLeft, 60ms);
-    std::this_thread::sleep_for(300ms);
-    x_->Tap(keycode::kShiftRight, 60ms);
-    std::this_thread::sleep_for(300ms);
-    Cells scored = BenchCells(
-        "wait 6000\nhold lshift\nwait 60\nrelease lshift\nwait 300\nhold lshift\nwait 60\nrelease lshift\nwait 300\n"
-        "hold rshift\nwait 60\nrelease rshift\nwait 300\n");
-    EXPECT_EQ(WaitForCells(scored, 3s), "");
+    namespace tap = support::tap;
+    const std::string script =
+        "wait 6000\n" + support::TapKeys(*x_, {tap::kLeftShift, tap::kLeftShift, tap::kRightShift});
+    EXPECT_EQ(WaitForCells(BenchCells(script), 3s), "");
 }
 
 TEST_F(WindowUnderWine, F11TogglesFullScreen) {
