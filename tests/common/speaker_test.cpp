@@ -99,6 +99,25 @@ private:
     std::thread thread_;
 };
 
+// The lines a speaker says, from whichever thread it says them on.
+class Said {
+public:
+    hosts::Speaker::Say Taker() {
+        return [this](const std::string& line) {
+            std::lock_guard lock(mutex_);
+            lines_.push_back(line);
+        };
+    }
+    std::vector<std::string> Lines() {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
 std::unique_ptr<hosts::Speaker> MakeSpeaker(const std::shared_ptr<Recording>& recording, Clock::time_point epoch,
                                             bool mute = false, hosts::Speaker::Say say = hosts::Speaker::SayOnStandardError,
                                             hosts::Speaker::FirstTry first_try = hosts::Speaker::FirstTry::AtTheFirstTone) {
@@ -227,12 +246,8 @@ TEST(Speaker, MutedStartsNoSoundSystem) {
 // device is tried again at the first change a second later, so a speaker
 // plugged in meanwhile is heard.
 TEST(Speaker, WithoutSoundSaysSoOnceAndTriesAMissingDeviceAgainLater) {
-    std::mutex said_mutex;
-    std::vector<std::string> said;
-    auto say = [&](const std::string& line) {
-        std::lock_guard lock(said_mutex);
-        said.push_back(line);
-    };
+    Said said;
+    auto say = said.Taker();
     auto no_system = std::make_shared<Recording>();
     no_system->start_fails = true;
     auto no_device = std::make_shared<Recording>();
@@ -270,8 +285,9 @@ TEST(Speaker, WithoutSoundSaysSoOnceAndTriesAMissingDeviceAgainLater) {
         second->Play(Off(now()));
         std::this_thread::sleep_for(100ms);
     }
-    ASSERT_EQ(said.size(), 1u);
-    EXPECT_EQ(said[0], "scoreboard: no audio (no sound system here); the speaker is silent");
+    const std::vector<std::string> lines = said.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "scoreboard: no audio (no sound system here); the speaker is silent");
     EXPECT_EQ(no_system->stops, 0) << "stopped what never started";
     // Between the two tries nothing of the sound system was kept.
     EXPECT_EQ(no_device->starts, 2);
@@ -285,12 +301,8 @@ TEST(Speaker, WithoutSoundSaysSoOnceAndTriesAMissingDeviceAgainLater) {
 // missing one is said then, with the sound system stopped until the first
 // tone tries again; one that opens is closed at once, until there is sound.
 TEST(Speaker, FoundOutAtTheStartAMissingDeviceIsSaidBeforeAnyTone) {
-    std::mutex said_mutex;
-    std::vector<std::string> said;
-    auto say = [&](const std::string& line) {
-        std::lock_guard lock(said_mutex);
-        said.push_back(line);
-    };
+    Said said;
+    auto say = said.Taker();
     const auto at_the_start = hosts::Speaker::FirstTry::AtTheStart;
     auto no_device = std::make_shared<Recording>();
     no_device->open_fails = true;
@@ -298,11 +310,9 @@ TEST(Speaker, FoundOutAtTheStartAMissingDeviceIsSaidBeforeAnyTone) {
     {
         auto missing = MakeSpeaker(no_device, Clock::now(), false, say, at_the_start);
         EXPECT_TRUE(missing->Audible());
-        {
-            std::lock_guard lock(said_mutex);
-            ASSERT_EQ(said.size(), 1u);
-            EXPECT_EQ(said[0], "scoreboard: no audio device (no device here); the speaker is silent");
-        }
+        const std::vector<std::string> lines = said.Lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "scoreboard: no audio device (no device here); the speaker is silent");
         EXPECT_EQ(no_device->opens_tried, 1);
         std::lock_guard lock(no_device->mutex);
         EXPECT_EQ(no_device->stops, 1) << "the sound system kept after the failed try";
@@ -314,7 +324,7 @@ TEST(Speaker, FoundOutAtTheStartAMissingDeviceIsSaidBeforeAnyTone) {
     EXPECT_EQ(device->Openings(), 1u) << "tried at the start";
     ASSERT_TRUE(sound_test::OpenWithSilence(*present, epoch));
     EXPECT_EQ(device->Openings(), 2u);
-    EXPECT_EQ(said.size(), 1u);
+    EXPECT_EQ(said.Lines().size(), 1u);
 }
 
 // A device that blocks, in its open (a FIFO nobody reads) or in its close
