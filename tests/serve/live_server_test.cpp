@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "hosts/serve/fan_out.h"
@@ -18,12 +19,7 @@ namespace hosts {
 namespace {
 
 TEST(RouteOf, OnlyThreeResourcesAndTwoMethods) {
-    struct Case {
-        const char* method;
-        const char* target;
-        LiveRoute route;
-    };
-    const Case cases[] = {
+    const std::tuple<const char*, const char*, LiveRoute> cases[] = {
         {"GET", "/", LiveRoute::Page},
         {"HEAD", "/", LiveRoute::Page},
         {"GET", "/screen", LiveRoute::Screen},
@@ -41,16 +37,11 @@ TEST(RouteOf, OnlyThreeResourcesAndTwoMethods) {
         {"get", "/", LiveRoute::MethodNotAllowed},
         {"OPTIONS", "*", LiveRoute::MethodNotAllowed},
     };
-    for (const auto& c : cases) EXPECT_EQ(RouteOf(c.method, c.target), c.route) << c.method << " " << c.target;
+    for (const auto& [method, target, route] : cases) EXPECT_EQ(RouteOf(method, target), route) << method << " " << target;
 }
 
 TEST(HostAllowed, OnLoopbackOnlyThisMachinesNames) {
-    struct Case {
-        const char* host;
-        const char* bound;
-        bool allowed;
-    };
-    const Case cases[] = {
+    const std::tuple<const char*, const char*, bool> cases[] = {
         {"localhost", "127.0.0.1", true},
         {"LocalHost:8025", "127.0.0.1", true},
         {"127.0.0.1", "127.0.0.1", true},
@@ -73,7 +64,9 @@ TEST(HostAllowed, OnLoopbackOnlyThisMachinesNames) {
         {"scoreboard.example", "::", true},
         {"anything", "192.168.1.5", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(HostAllowed(c.host, c.bound, 8025), c.allowed) << c.host << " on " << c.bound;
+    for (const auto& [host, bound, allowed] : cases) {
+        EXPECT_EQ(HostAllowed(host, bound, 8025), allowed) << host << " on " << bound;
+    }
 }
 
 TEST(AcceptsGzip, WeightsAndTheWildcard) {
