@@ -54,9 +54,20 @@ std::string WindowTest::WaitForCells(const Cells& cells, std::chrono::millisecon
         timeout);
 }
 
-std::string WindowTest::Said() const {
-    std::ifstream log(log_path_);
-    return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+std::string WindowTest::Said() const { return ReadText(log_path_); }
+
+void WindowTest::SoundTheBuzzerAndClose(std::chrono::milliseconds ending) {
+    x_->Tap(keycode::kB, 30ms);
+    std::this_thread::sleep_for(3s);
+    x_->Tap(keycode::kZ, 30ms);  // any key ends the buzzer
+    std::this_thread::sleep_for(300ms);
+    x_->Close(window_);
+    program_->Wait(ending);
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 std::string TapKeys(XSession& x, const std::vector<KeyTap>& taps) {

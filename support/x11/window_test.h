@@ -45,6 +45,9 @@ protected:
     std::string WaitForCells(const Cells& cells, std::chrono::milliseconds timeout, bool fullscreen = false);
     // What the program has said on its standard error so far.
     std::string Said() const;
+    // B on the board, the buzzer for 3 s, a key to end it; then the window
+    // closed and the program's end waited for, up to `ending`.
+    void SoundTheBuzzerAndClose(std::chrono::milliseconds ending);
 
     static XSession* x_;
     std::unique_ptr<Child> program_;
@@ -55,6 +58,9 @@ protected:
 private:
     const std::chrono::milliseconds closing_;
 };
+
+// The whole of a file, as text.
+std::string ReadText(const std::string& path);
 
 // A key tapped through XTest, and the Shift keys the bench holds for the
 // same press (bench names, "lshift" or "rshift ctrl"), for 60 ms: a Shift

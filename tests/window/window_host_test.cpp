@@ -31,6 +31,7 @@
 #include "support/x11/screen_check.h"
 #include "support/x11/window_test.h"
 #include "support/x11/x_session.h"
+#include "speaker_pulses.h"
 #include "wave_analysis.h"
 
 namespace {
@@ -46,6 +47,7 @@ using support::Cells;
 using support::DifferingCells;
 using support::Join;
 using support::Picture;
+using support::ReadText;
 using support::TapKeys;
 namespace tap = support::tap;
 
@@ -76,7 +78,7 @@ protected:
         x_->FocusNothing();
         std::this_thread::sleep_for(1s);
         x_->KeyUp(keycode::kShiftLeft);
-        return BenchCells("wait 6000\nhold lshift\nwait 60\nrelease lshift\nwait 1000\n");
+        return BenchCells(kShiftHeldWhileTheFocusGoes);
     }
 
     void WaitForBoard() {
@@ -111,12 +113,14 @@ protected:
         x_->Tap(keycode::kC, 30ms);
         x_->KeyUp(keycode::kControlLeft);
         std::this_thread::sleep_for(300ms);
-        x_->Tap(keycode::kShiftLeft, 60ms);
-        return BenchCells(kCountingUp + "wait 3000\nkey -\nwait 300\nkey Ctrl-C\nwait 300\nhold lshift\nwait 60\n"
-                                        "release lshift\nwait 300\n");
+        return BenchCells(kCountingUp + "wait 3000\nkey -\nwait 300\nkey Ctrl-C\nwait 300\n" +
+                          TapKeys(*x_, {tap::kLeftShift}));
     }
 
     static inline const std::string kCountingUp = "wait 6000\nkey F4\nwait 1000\nkey Enter\n";
+    // The bench's script for HoldLeftShiftWhileTheFocusGoes.
+    static inline const std::string kShiftHeldWhileTheFocusGoes =
+        "wait 6000\nhold lshift\nwait 60\nrelease lshift\nwait 1000\n";
 
     std::chrono::steady_clock::time_point clock_started_;
 };
@@ -262,8 +266,7 @@ TEST(WindowHostOffscreen, FailingSdlCallsAreSaidOnceAndHandled) {
                 EXPECT_EQ(program.Wait(5s), std::optional<int>(143));
             }
         }
-        std::ifstream file(output);
-        const std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string said = ReadText(output);
         std::remove(output.c_str());
         const size_t first = said.find(c.said);
         EXPECT_NE(first, std::string::npos) << said;
@@ -392,9 +395,7 @@ TEST_F(AudienceWindow, ShowsTheSamePictureAndHandsTheKeysBackWhenClicked) {
     x_->Focus(audience_);
     x_->Click(320, 200);
     WaitForOperatorFocus();
-    x_->Tap(keycode::kShiftLeft, 60ms);
-    std::this_thread::sleep_for(300ms);
-    Cells scored = BenchCells("wait 6000\nhold lshift\nwait 60\nrelease lshift\nwait 300\n");
+    Cells scored = BenchCells("wait 6000\n" + TapKeys(*x_, {tap::kLeftShift}));
     EXPECT_EQ(WaitForBoth(scored, 2s), "");
 }
 
@@ -425,10 +426,7 @@ TEST_F(AudienceWindow, FocusIsJudgedOnTheOperatorsWindowAndClosingItLeavesThePro
     EXPECT_FALSE(x_->FindWindow("Scoreboard audience", 0ms));
     EXPECT_EQ(program_->Wait(500ms), std::nullopt);
     x_->Focus(window_);
-    x_->Tap(keycode::kShiftRight, 60ms);
-    std::this_thread::sleep_for(300ms);
-    Cells both = BenchCells("wait 6000\nhold lshift\nwait 60\nrelease lshift\nwait 1000\n"
-                            "hold rshift\nwait 60\nrelease rshift\nwait 300\n");
+    Cells both = BenchCells(kShiftHeldWhileTheFocusGoes + TapKeys(*x_, {tap::kRightShift}));
     EXPECT_EQ(WaitForCells(both, 2s), "");
     // F12, the window's own key, opens it again, showing the game.
     x_->Tap(keycode::kF12, 30ms);
@@ -533,8 +531,7 @@ TEST(WindowHostDisplays, ADisplayConnectedTakesTheHallsWindowFullScreen) {
     EXPECT_EQ(x.FocusedWindow(), *window);
     kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.Wait(5s), std::optional<int>(143));
-    std::ifstream log(log_path);
-    const std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    const std::string said = ReadText(log_path);
     std::remove(log_path.c_str());
     EXPECT_EQ(said.find("X Window System error"), std::string::npos) << said;
 }
@@ -621,8 +618,7 @@ TEST_F(WindowHost, ClosingTheWindowEndsTheProgramAsCtrlBreakDoes) {
 TEST_F(WindowHost, AFirstCloseOfAGameUnderWayOnlyWarnsAndASecondWithinFiveSecondsEndsIt) {
     Start();
     WaitForBoard();
-    x_->Tap(keycode::kShiftLeft, 60ms);
-    const Cells scored = BenchCells("wait 6000\nhold lshift\nwait 60\nrelease lshift\nwait 300\n");
+    const Cells scored = BenchCells("wait 6000\n" + TapKeys(*x_, {tap::kLeftShift}));
     ASSERT_EQ(WaitForCells(scored, 2s), "");
     Cells noted = scored;
     hosts::LayNoteOver(noted.bytes, kCloseAgainNote);
@@ -742,8 +738,7 @@ TEST(WindowHostNoDisplay, ADeadDisplayEndsWithTheProgramsOwnLineAndNoLeakReport)
     Child program({SCOREBOARD_BINARY, "--frontend=window"},
                   {{"DISPLAY", ":" + std::to_string(number)}, {"SDL_AUDIODRIVER", "dummy"}}, log_path);
     EXPECT_EQ(program.Wait(10s), std::optional<int>(2));
-    std::ifstream log(log_path);
-    std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    const std::string said = ReadText(log_path);
     std::remove(log_path.c_str());
     EXPECT_NE(said.find("scoreboard: no display opens"), std::string::npos) << said;
     EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << said;
@@ -765,20 +760,16 @@ TEST(WindowHostDisplayLost, EndsAsTheProgramWithTheSpeakerClosedWhenTheXServerDi
     std::this_thread::sleep_for(1s);
     x.KillServer();
     EXPECT_EQ(program.Wait(5s), std::optional<int>(2));
-    std::ifstream log(base + ".log");
-    std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    const std::string said = ReadText(base + ".log");
     // SDL's disk driver announces itself first; the program's own line ends it.
     const std::string line = "scoreboard: the display went away\n";
     EXPECT_TRUE(said.size() >= line.size() && said.compare(said.size() - line.size(), line.size(), line) == 0) << said;
     EXPECT_EQ(said.find("X Window System error"), std::string::npos) << said;
     EXPECT_EQ(said.find("XIO"), std::string::npos) << said;
     // The speaker was closed, so the buzzer's sound up to the end reached the file.
-    std::ifstream file(base + ".raw", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<int16_t> signal = sound_test::ReadSamples(base + ".raw");
     std::remove((base + ".raw").c_str());
     std::remove((base + ".log").c_str());
-    std::vector<int16_t> signal(bytes.size() / 2);
-    std::memcpy(signal.data(), bytes.data(), signal.size() * 2);
     auto analysis = sound_test::FindPulses(signal, 48000, {1000, 1500, 2000, 2500});
     EXPECT_GT(analysis.pulses.size(), 100u);
 }
@@ -831,17 +822,9 @@ TEST_F(WindowHost, BuzzerSweepsFourPulsesOfExactlyTwoMilliseconds) {
     std::string sound_path = "/tmp/window_host_test_" + std::to_string(getpid()) + ".raw";
     Start({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", sound_path}, {"SDL_DISKAUDIODELAY", "0"}});
     WaitForBoard();
-    x_->Tap(keycode::kB, 30ms);
-    std::this_thread::sleep_for(3s);
-    x_->Tap(keycode::kZ, 30ms);  // any key ends the buzzer
-    std::this_thread::sleep_for(300ms);
-    x_->Close(window_);
-    program_->Wait(5s);
-    std::ifstream file(sound_path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    SoundTheBuzzerAndClose(5s);
+    const std::vector<int16_t> signal = sound_test::ReadSamples(sound_path);
     std::remove(sound_path.c_str());
-    std::vector<int16_t> signal(bytes.size() / 2);
-    std::memcpy(signal.data(), bytes.data(), signal.size() * 2);
 
     auto analysis = sound_test::FindPulses(signal, 48000, {1000, 1500, 2000, 2500});
     ASSERT_GT(analysis.pulses.size(), 400u);

@@ -17,6 +17,7 @@
 #include "support/x11/screen_check.h"
 #include "support/x11/window_test.h"
 #include "support/x11/x_session.h"
+#include "speaker_pulses.h"
 #include "wave_analysis.h"
 
 namespace {
@@ -114,17 +115,9 @@ TEST_F(WindowUnderWine, BuzzerPulsesAreExactlyNinetySixSamples) {
     const std::string sound_path = "/tmp/window_under_wine_test_" + std::to_string(getpid()) + ".raw";
     Start({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "Z:" + sound_path}});
     ASSERT_EQ(WaitForCells(Board(), kBoardShown), "");
-    x_->Tap(keycode::kB, 30ms);
-    std::this_thread::sleep_for(3s);
-    x_->Tap(keycode::kZ, 30ms);  // any key ends the buzzer
-    std::this_thread::sleep_for(300ms);
-    x_->Close(window_);
-    program_->Wait(10s);
-    std::ifstream file(sound_path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    SoundTheBuzzerAndClose(10s);
+    const std::vector<int16_t> signal = sound_test::ReadSamples(sound_path);
     std::remove(sound_path.c_str());
-    std::vector<int16_t> signal(bytes.size() / 2);
-    std::memcpy(signal.data(), bytes.data(), signal.size() * 2);
 
     auto analysis = sound_test::FindPulses(signal, 48000, {1000, 1500, 2000, 2500});
     ASSERT_GT(analysis.pulses.size(), 400u);
