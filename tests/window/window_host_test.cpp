@@ -346,12 +346,23 @@ class AudienceWindow : public WindowHost {
 protected:
     void StartWithAudience(std::map<std::string, std::string> env = {}) {
         Start(std::move(env), "--frontend=window", "--audience");
-        auto audience = x_->FindWindow("Scoreboard audience", 5s);
-        ASSERT_TRUE(audience) << "no audience window appeared";
-        audience_ = *audience;
-        x_->Move(audience_, 0, 0);
+        ASSERT_NO_FATAL_FAILURE(TakeTheAudienceWindow("no audience window appeared"));
         x_->Move(window_, kScreenWidth - 640, kScreenHeight - 400);
         std::this_thread::sleep_for(300ms);
+    }
+
+    // F12, the window's own key, opens the hall's window again.
+    void OpenTheAudienceWindowWithF12() {
+        x_->Tap(keycode::kF12, 30ms);
+        TakeTheAudienceWindow("F12 opened no audience window");
+    }
+
+    // The hall's window once it appears, set in the screen's corner.
+    void TakeTheAudienceWindow(const char* if_none) {
+        auto audience = x_->FindWindow("Scoreboard audience", 5s);
+        ASSERT_TRUE(audience) << if_none;
+        audience_ = *audience;
+        x_->Move(audience_, 0, 0);
     }
 
     std::string WaitForBoth(const Cells& cells, std::chrono::milliseconds timeout) {
@@ -429,11 +440,7 @@ TEST_F(AudienceWindow, FocusIsJudgedOnTheOperatorsWindowAndClosingItLeavesThePro
     Cells both = BenchCells(kShiftHeldWhileTheFocusGoes + TapKeys(*x_, {tap::kRightShift}));
     EXPECT_EQ(WaitForCells(both, 2s), "");
     // F12, the window's own key, opens it again, showing the game.
-    x_->Tap(keycode::kF12, 30ms);
-    auto again = x_->FindWindow("Scoreboard audience", 5s);
-    ASSERT_TRUE(again) << "F12 opened no audience window";
-    audience_ = *again;
-    x_->Move(audience_, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(OpenTheAudienceWindowWithF12());
     EXPECT_EQ(WaitForBoth(both, 3s), "");
     WaitForOperatorFocus();
     // Closing the operator's window on a game under way: a note on the
@@ -464,11 +471,7 @@ TEST_F(AudienceWindow, DestroyedByAnotherClientItIsClosedAsByTheHallAndTheGameGo
     WaitForOperatorFocus();
     const Cells scored = StopResetAndScore();
     EXPECT_EQ(WaitForCells(scored, 2s), "");
-    x_->Tap(keycode::kF12, 30ms);
-    auto again = x_->FindWindow("Scoreboard audience", 5s);
-    ASSERT_TRUE(again) << "F12 opened no audience window";
-    audience_ = *again;
-    x_->Move(audience_, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(OpenTheAudienceWindowWithF12());
     EXPECT_EQ(WaitForBoth(scored, 3s), "");
     EXPECT_EQ(program_->Wait(0ms), std::nullopt);
     EXPECT_EQ(Said().find("X Window System error"), std::string::npos) << Said();
