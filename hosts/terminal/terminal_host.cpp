@@ -399,13 +399,11 @@ void TerminalHost::PumpInput(console::Keyboard& keyboard) {
 
 void TerminalHost::Present(const console::TextScreen& screen) {
     std::memcpy(newest_cells_.data(), screen.cells, newest_cells_.size());
-    newest_.cursor_column = screen.cursor_column;
-    newest_.cursor_row = screen.cursor_row;
-    newest_.cursor_start = screen.cursor_start;
-    newest_.cursor_end = screen.cursor_end;
-    newest_.cursor_visible = screen.cursor_visible;
-    newest_.display = screen.display;
-    newest_.generation = screen.generation;
+    // Copied whole, so that nothing the PC shows is left behind; the copy
+    // points at the host's own cells and into nothing of the PC's.
+    newest_ = screen;
+    newest_.cells = newest_cells_.data();
+    newest_.board_beneath = nullptr;
     has_screen_ = true;
     dirty_ = true;
     const nanoseconds now = Now();
