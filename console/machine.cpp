@@ -149,6 +149,11 @@ void Machine::ReadKeyBlocking(Registers& registers) {
             key_taken_since_shift_read_ = true;
             return;
         }
+        // A loop that waits for a key looks at no shift state, so a Shift
+        // tapped while it waits goes unseen, and so does a scoring tap. One
+        // that came with a key is kept: that key may close the dialog, and
+        // the loop the program goes back to then sees the tap.
+        LetGoOfTap();
         WaitInHost(host_.Now() + kNoDeadline);
     }
 }
@@ -328,6 +333,12 @@ uint8_t Machine::ShiftStatus() {
     if (!poll_took_key) tap_.keyless = true;
     constexpr uint8_t kModifierBits = shift_bit::kRightShift | shift_bit::kLeftShift | shift_bit::kCtrl | shift_bit::kAlt;
     return static_cast<uint8_t>((flags & ~kModifierBits) | tap_.bits);
+}
+
+void Machine::LetGoOfTap() {
+    keyboard_.TakeTap();
+    tap_ = {};
+    tap_shown_again_ = false;
 }
 
 std::chrono::nanoseconds Machine::ProgramTime() { return time_.Timeline(host_.Now()); }

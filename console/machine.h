@@ -170,6 +170,8 @@ private:
     bool MonochromeDisplay() const { return options_.adapter.display == DisplayKind::Monochrome; }
     // INT 16h 02h: the shift state, with a scoring tap shown in it.
     uint8_t ShiftStatus();
+    // Ends the scoring tap shown or still to be shown, if any.
+    void LetGoOfTap();
 
     Host& host_;
     Options options_;
@@ -207,7 +209,8 @@ private:
     // from the shift state its last poll read, once a pass, after the
     // pass's time read; the tap is shown until a poll that took no key has
     // returned it with no key left waiting, so the program has had its one
-    // chance, and is let go at the next poll.
+    // chance, and is let go at the next poll; or, unseen, when the program
+    // waits for a key, as a dialog does, since such a wait sees no Shift.
     struct ShownTap {
         uint8_t bits = 0;       // 0: none
         bool seen = false;      // a shift status returned it

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/key_codes.h"
@@ -210,6 +211,54 @@ TEST(ScoringTaps, TheNamesDialogScoresTheSameOnASlowMachine) {
         EXPECT_EQ(visitors, "X");
         EXPECT_EQ(seen[0].home, 1);
         EXPECT_EQ(seen[0].visitors, 0);
+    }
+}
+
+// The dialogs that wait for a key (the help sheet, the clock editor and its
+// help sheet, the sensitivity dialog) score as the names dialog does, as a
+// Shift tapped there would: a press alone, or with a key that leaves the
+// dialog open, scores nothing, once the dialog is closed or ever; one that
+// comes with the keys that close it scores once; wherever in the tick it
+// comes and however slowly the machine runs.
+TEST(ScoringTaps, EveryDialogScoresOnlyAPressWithTheKeysThatCloseIt) {
+    struct Dialog {
+        std::vector<std::string> open, close;
+    };
+    const std::vector<Dialog> dialogs = {
+        {{"F1"}, {"Esc"}}, {{"F2"}, {"Esc"}}, {{"F2", "F1"}, {"Esc", "Esc"}}, {{"F5"}, {"Enter"}},
+        {{"F3"}, {"Enter", "Enter"}},
+    };
+    for (const Dialog& dialog : dialogs) {
+        for (bool slow : {false, true}) {
+            for (nanoseconds phase = 0ms; phase < 55ms; phase += 9ms) {
+                SCOPED_TRACE(dialog.open.front() + (dialog.open.size() > 1 ? " " + dialog.open.back() : "") +
+                             (slow ? ", slow" : "") + ", phase " +
+                             std::to_string(phase.count() / 1'000'000) + " ms");
+                std::vector<Scores> seen;
+                std::vector<Step> steps;
+                // Each press, with the keys it comes with, in a dialog of its
+                // own: home's alone, visitors' with x, home's with the end.
+                const std::vector<std::pair<uint8_t, std::vector<std::string>>> presses = {
+                    {kHomeUp, {}}, {kVisitorsUp, {"x"}}, {kHomeUp, dialog.close}};
+                nanoseconds at = 1s;
+                for (const auto& [shift, keys] : presses) {
+                    steps.push_back(Keys(at, dialog.open));
+                    steps.push_back(Tap(at + 200ms + phase, shift));
+                    if (!keys.empty()) steps.push_back(Keys(at + 200ms + phase, keys));
+                    if (slow) steps.push_back(SlowFor(at + 200ms + phase, 6, 10ms));
+                    if (keys != dialog.close) steps.push_back(Keys(at + 500ms, dialog.close));
+                    steps.push_back(Record(at + 900ms, seen));
+                    at += 1s;
+                }
+                RunBoard(3, steps);
+                ASSERT_EQ(seen.size(), 3u);
+                EXPECT_EQ(seen[0].home, 0) << "a press alone";
+                EXPECT_EQ(seen[1].home, 0) << "a press alone, once the dialog is closed";
+                EXPECT_EQ(seen[1].visitors, 0) << "a press with x";
+                EXPECT_EQ(seen[2].home, 1) << "a press with the keys that close the dialog";
+                EXPECT_EQ(seen[2].visitors, 0) << "a press with x, once the dialog is closed";
+            }
+        }
     }
 }
 
