@@ -293,11 +293,16 @@ void Machine::NoteOutput() { ++changes_; }
 
 DosClock::TimeOfDay Machine::TimeOfDay() {
     PollPoint();
-    // A tap shown again by the last shift status holds this read's tick
-    // back (the wall's tick given as the program's own hands none), so that
-    // a hold-off of one tick never runs out between two polls showing it.
-    const uint64_t wall_tick = tap_shown_again_ ? time_.Tick() : CurrentTick();
-    tap_shown_again_ = false;
+    // A tap shown again, or shown with a key, by the last shift status
+    // holds this read's tick back (the wall's tick given as the program's
+    // own hands none). Shown again: a hold-off of one tick never runs out
+    // between two polls showing it. Shown with a key: the program acts on
+    // the key before it scores, and what the key starts may read the time
+    // before it looks at the shift state again, as the clock's start does;
+    // a tick that read handed would let go of the tap before the program's
+    // one chance at it.
+    const uint64_t wall_tick = tap_holds_tick_ ? time_.Tick() : CurrentTick();
+    tap_holds_tick_ = false;
     return clock_.AtTick(time_.ReadTick(wall_tick));
 }
 
@@ -309,7 +314,7 @@ uint8_t Machine::ShiftStatus() {
     // next poll, and the tap is the key's company until then.
     const bool poll_took_key = key_taken_since_shift_read_ || !keyboard_.Empty();
     key_taken_since_shift_read_ = false;
-    tap_shown_again_ = false;
+    tap_holds_tick_ = false;
     const uint8_t flags = keyboard_.ShiftFlags();
     if (tap_.bits == 0) return flags;
     // Let go once the program has had its chance: a poll that took no key
@@ -325,7 +330,7 @@ uint8_t Machine::ShiftStatus() {
         NoteOutput();
         return flags;
     }
-    tap_shown_again_ = tap_.seen;
+    tap_holds_tick_ = tap_.seen || poll_took_key;
     if (!tap_.seen) {
         tap_.seen = true;
         tap_.seen_tick = time_.Tick();
@@ -338,7 +343,7 @@ uint8_t Machine::ShiftStatus() {
 void Machine::LetGoOfTap() {
     keyboard_.TakeTap();
     tap_ = {};
-    tap_shown_again_ = false;
+    tap_holds_tick_ = false;
 }
 
 std::chrono::nanoseconds Machine::ProgramTime() { return time_.Timeline(host_.Now()); }

@@ -220,8 +220,9 @@ private:
     ShownTap tap_;
     bool key_taken_since_shift_read_ = false;
     // The last shift status returned a tap that an earlier poll had
-    // returned too: the next time read hands no new tick.
-    bool tap_shown_again_ = false;
+    // returned too, or returned one with a key: the next time read hands no
+    // new tick.
+    bool tap_holds_tick_ = false;
     // Input read after a hold-up, waiting for the missed ticks to be handed.
     // Its shift state starts as the keyboard's when the hold begins.
     Keyboard held_keys_;

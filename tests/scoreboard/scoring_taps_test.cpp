@@ -214,6 +214,27 @@ TEST(ScoringTaps, TheNamesDialogScoresTheSameOnASlowMachine) {
     }
 }
 
+// A press that comes with the key starting the clock scores once, also
+// when the clock's first time read, before it looks at the shift state,
+// finds the tick moved on: at every phase of the tick, on a machine slow
+// enough for the wall to move a few milliseconds between its looks.
+TEST(ScoringTaps, APressWithTheKeyThatStartsTheClockScoresOnce) {
+    for (const std::string key : {"+", "Enter"}) {
+        for (nanoseconds each : {0ms, 2ms, 5ms}) {
+            for (nanoseconds phase = 0ms; phase < 55ms; phase += 1ms) {
+                SCOPED_TRACE(key + ", " + std::to_string(each.count() / 1'000'000) + " ms a look, phase " +
+                             std::to_string(phase.count() / 1'000'000) + " ms");
+                std::vector<Scores> seen;
+                RunBoard(3, {Tap(1s + phase, kVisitorsUp), Keys(1s + phase, {key}), SlowFor(1s + phase, 8, each),
+                             Keys(1500ms, {"-"}), Record(1800ms, seen)});
+                ASSERT_EQ(seen.size(), 1u);
+                EXPECT_EQ(seen[0].home, 0);
+                EXPECT_EQ(seen[0].visitors, 1);
+            }
+        }
+    }
+}
+
 // The dialogs that wait for a key (the help sheet, the clock editor and its
 // help sheet, the sensitivity dialog) score as the names dialog does, as a
 // Shift tapped there would: a press alone, or with a key that leaves the
