@@ -46,7 +46,9 @@ public:
     // cannot be seen: the PC shows the program this Shift (with Ctrl for a
     // point less) in place of the modifier keys until the program has had
     // one chance to score with it (Machine, shift status), so that a press
-    // scores one point whatever the hold-off. A new tap replaces the last.
+    // scores one point whatever the hold-off; a tap the program could not
+    // see, as it waited for a key in a dialog, is gone as a Shift tapped
+    // there would be. A new tap replaces the last.
     void TapShift(uint8_t bits);
     // The tap not yet taken by the PC, if any.
     std::optional<uint8_t> TakeTap();
