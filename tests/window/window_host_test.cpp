@@ -790,19 +790,26 @@ TEST_F(WindowHost, TheClockKeepsTheWallClockThroughStops) {
     x_->KeyDown(keycode::kEnter);
     const auto entered = std::chrono::steady_clock::now();
     x_->KeyUp(keycode::kEnter);
-    // The shown clock's lead over the wall in ms, the median of three readings.
+    // The shown clock's lead over the wall in ms. A screenshot places the
+    // clock only within the tenth it shows, up to half a tenth either way,
+    // so one reading, or the middle of three, may be that far off: the mean
+    // of the middle five of seven readings, each at another moment of its
+    // tenth, leaves out a frame drawn late and most of that error.
     auto lead_ms = [&] {
         std::vector<double> leads;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 7; ++i) {
             const auto since_enter = std::chrono::steady_clock::now() - entered;
             const double wall = std::chrono::duration<double, std::milli>(since_enter).count();
             const double shown = support::ShownClockMs(x_->Capture(), WindowPicture(), counting_up, wall);
             if (shown >= 0) leads.push_back(shown - wall);
-            std::this_thread::sleep_for(300ms);
+            std::this_thread::sleep_for(300ms + i * 15ms);  // a step of 15 ms through the tenth
         }
         if (leads.empty()) return -99999.0;
         std::sort(leads.begin(), leads.end());
-        return leads[leads.size() / 2];
+        const size_t left_out = leads.size() > 2 ? 1 : 0;
+        double sum = 0;
+        for (size_t i = left_out; i < leads.size() - left_out; ++i) sum += leads[i];
+        return sum / static_cast<double>(leads.size() - 2 * left_out);
     };
     std::this_thread::sleep_for(1500ms);
     const double before = lead_ms();
