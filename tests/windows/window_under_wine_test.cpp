@@ -8,11 +8,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/x11/screen_check.h"
 #include "support/x11/window_test.h"
@@ -26,8 +25,6 @@ using namespace std::chrono_literals;
 using support::BenchCells;
 using support::Cells;
 using support::Child;
-using support::Picture;
-using support::XSession;
 namespace keycode = support::keycode;
 
 // Wine starts a program in a few seconds, longer on a loaded machine.
