@@ -74,9 +74,9 @@ void AudienceWindow::Layout() {
 
 bool AudienceWindow::Draw(const console::TextScreen& screen, bool blink_on, bool cursor_on) {
     if (closed_) return true;
-    const PixelRect changed = text_.Draw(screen, blink_on, cursor_on);
+    const PixelRect changed = text_.Take(screen, blink_on, cursor_on);
     if (changed.Empty() && !repaint_) return true;
-    if (!DrawPictureOnSurface(window_, text_, where_, changed, repaint_)) return false;
+    if (!picture_.Draw(window_, text_, where_, changed, repaint_)) return false;
     repaint_ = false;
     return true;
 }

@@ -14,6 +14,7 @@
 
 #include "console/host.h"
 #include "hosts/window/text_renderer.h"
+#include "hosts/window/window_surface.h"
 
 namespace hosts {
 
@@ -50,6 +51,7 @@ private:
 
     SDL_Window* window_;
     TextRenderer text_;
+    SurfacePicture picture_;
     bool sized_ = false;
     SDL_Rect where_{};  // the picture's place in the window
     bool repaint_ = true;

@@ -1,6 +1,7 @@
 #include "hosts/window/text_renderer.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace hosts {
 
@@ -22,10 +23,15 @@ bool TextRenderer::DrawnCell::operator==(const DrawnCell& other) const {
            cursor.end == other.cursor.end;
 }
 
+void PixelBuffer::Resize(int width, int height) {
+    width_ = width;
+    height_ = height;
+    pixels_.assign(static_cast<size_t>(width * height), 0);
+}
+
 void TextRenderer::Resize(CellSize cells) {
     cells_ = cells;
-    pixels_.assign(static_cast<size_t>(Width() * Height()), 0);
-    for (auto& cell : drawn_) cell.valid = false;
+    Forget();
     face_ = FaceFor(cells);
     const int font_width = face_.font->width, font_height = face_.font->height;
     // Each pixel row and column shows the font rows and columns it covers;
@@ -44,20 +50,23 @@ void TextRenderer::Resize(CellSize cells) {
     }
 }
 
-void TextRenderer::DrawCell(int column, int row, const DrawnCell& cell) {
+void TextRenderer::Forget() {
+    for (auto& cell : drawn_) cell.valid = false;
+}
+
+void TextRenderer::DrawCell(int column, int row, const DrawnCell& cell, const PixelTarget& target) const {
     const Cp437Font& font = *face_.font;
-    const int width = Width();
-    const int x0 = column * cells_.width;
-    const int y0 = row * cells_.height;
+    uint8_t* const first_row = target.pixels + static_cast<ptrdiff_t>(row * cells_.height - target.y) * target.pitch +
+                               static_cast<ptrdiff_t>(column * cells_.width - target.x) * 4;
     // A cell too small for every font is drawn stretched (shrunk).
     bool stretched = IsStretched(cell.ch) || face_.scale == 0;
     // An MDA underlines on the 13th of its 14 lines.
     const int underline_first = cells_.height * 12 / 14;
     const int underline_end = underline_first + std::max(1, cells_.height / 16);
-    const uint32_t foreground = cell.look.ForegroundRgb();
-    const uint32_t background = cell.look.BackgroundRgb();
+    const uint32_t foreground = cell.look.ForegroundRgb() | target.alpha;
+    const uint32_t background = cell.look.BackgroundRgb() | target.alpha;
     for (int y = 0; y < cells_.height; ++y) {
-        uint32_t* out = &pixels_[static_cast<size_t>((y0 + y) * width + x0)];
+        auto* out = reinterpret_cast<uint32_t*>(first_row + static_cast<ptrdiff_t>(y) * target.pitch);
         bool cursor_row = y >= cell.cursor.first && y < cell.cursor.end;
         bool underline_here = cell.look.underline && y >= underline_first && y < underline_end;
         if (cursor_row || underline_here) {
@@ -88,7 +97,7 @@ void TextRenderer::DrawCell(int column, int row, const DrawnCell& cell) {
     }
 }
 
-PixelRect TextRenderer::Draw(const console::TextScreen& screen, bool blink_visible, bool cursor_visible) {
+PixelRect TextRenderer::Take(const console::TextScreen& screen, bool blink_visible, bool cursor_visible) {
     int left = console::TextScreen::kColumns, top = console::TextScreen::kRows, right = -1, bottom = -1;
     for (int row = 0; row < console::TextScreen::kRows; ++row) {
         for (int column = 0; column < console::TextScreen::kColumns; ++column) {
@@ -103,10 +112,9 @@ PixelRect TextRenderer::Draw(const console::TextScreen& screen, bool blink_visib
             if (cursor_visible && screen.cursor_visible && column == screen.cursor_column && row == screen.cursor_row) {
                 cell.cursor = CursorRowsOf(console::CursorShapeOf(screen.cursor_start, screen.cursor_end), cells_.height);
             }
-            auto& drawn = drawn_[static_cast<size_t>(row * console::TextScreen::kColumns + column)];
-            if (drawn == cell) continue;
-            drawn = cell;
-            DrawCell(column, row, cell);
+            const size_t at = static_cast<size_t>(row * console::TextScreen::kColumns + column);
+            taken_[at] = cell;
+            if (drawn_[at] == cell) continue;
             left = std::min(left, column);
             right = std::max(right, column);
             top = std::min(top, row);
@@ -116,6 +124,37 @@ PixelRect TextRenderer::Draw(const console::TextScreen& screen, bool blink_visib
     if (right < 0) return {};
     return {left * cells_.width, top * cells_.height, (right - left + 1) * cells_.width,
             (bottom - top + 1) * cells_.height};
+}
+
+void TextRenderer::DrawChanged(const PixelTarget& target) {
+    for (int row = 0; row < console::TextScreen::kRows; ++row) {
+        for (int column = 0; column < console::TextScreen::kColumns; ++column) {
+            const size_t at = static_cast<size_t>(row * console::TextScreen::kColumns + column);
+            if (drawn_[at] == taken_[at]) continue;
+            drawn_[at] = taken_[at];
+            DrawCell(column, row, taken_[at], target);
+        }
+    }
+}
+
+void TextRenderer::DrawWithin(const PixelTarget& target, PixelRect rect) {
+    if (rect.Empty()) return;
+    const int first_row = rect.y / cells_.height, end_row = (rect.y + rect.height) / cells_.height;
+    const int first_column = rect.x / cells_.width, end_column = (rect.x + rect.width) / cells_.width;
+    for (int row = first_row; row < end_row; ++row) {
+        for (int column = first_column; column < end_column; ++column) {
+            const size_t at = static_cast<size_t>(row * console::TextScreen::kColumns + column);
+            drawn_[at] = taken_[at];
+            DrawCell(column, row, taken_[at], target);
+        }
+    }
+}
+
+PixelRect TextRenderer::Draw(const console::TextScreen& screen, bool blink_visible, bool cursor_visible,
+                             const PixelTarget& target) {
+    const PixelRect changed = Take(screen, blink_visible, cursor_visible);
+    DrawChanged(target);
+    return changed;
 }
 
 }  // namespace hosts

@@ -1,7 +1,8 @@
 #pragma once
 
-// Draws the PC's 80x25 text screen into a pixel buffer, cell by cell, and
-// only the cells whose look changed since the last frame.
+// Draws the PC's 80x25 text screen into pixels it is given (the window's own
+// surface, a texture's locked rows), cell by cell, and only the cells whose
+// look changed since the last frame.
 //
 // Text is drawn from the font size that, times a whole number, fills the
 // most of the cell, and centred in it, so letters fill their cells and stay
@@ -32,6 +33,33 @@ struct PixelRect {
     bool Empty() const { return width <= 0 || height <= 0; }
 };
 
+// Where a frame is drawn: 32-bit pixels 0x00RRGGBB, `alpha` added to each
+// (0xFF000000 where the format has an alpha byte, so the picture stays
+// opaque), `pitch` bytes from one row to the next. `pixels` holds the
+// picture's pixel (x, y); the target covers at least every cell drawn.
+struct PixelTarget {
+    uint8_t* pixels = nullptr;
+    int pitch = 0;
+    int x = 0, y = 0;
+    uint32_t alpha = 0;
+};
+
+// A picture in memory of its own, for where nothing can be drawn on
+// directly (a window's surface of another pixel format) and for tests.
+class PixelBuffer {
+public:
+    void Resize(int width, int height);
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    PixelTarget Target() { return {reinterpret_cast<uint8_t*>(pixels_.data()), width_ * 4, 0, 0, 0}; }
+    uint32_t* Pixels() { return pixels_.data(); }
+    uint32_t At(int x, int y) const { return pixels_[static_cast<size_t>(y * width_ + x)]; }
+
+private:
+    std::vector<uint32_t> pixels_;
+    int width_ = 0, height_ = 0;
+};
+
 class TextRenderer {
 public:
     // Sets the cell size; everything is drawn afresh on the next frame.
@@ -40,15 +68,24 @@ public:
     int Width() const { return cells_.width * console::TextScreen::kColumns; }
     int Height() const { return cells_.height * console::TextScreen::kRows; }
 
-    // Draws the cells whose look differs from the last frame and gives the
-    // rectangle that holds them (empty when nothing changed).
+    // Takes the screen as the next frame shows it and gives the rectangle of
+    // the cells whose look differs from the pixels last drawn (empty when
+    // nothing changed).
     // blink_visible: blinking characters are shown in this phase;
     // cursor_visible: the cursor is shown in this phase.
-    PixelRect Draw(const console::TextScreen& screen, bool blink_visible, bool cursor_visible);
-
-    // 0x00RRGGBB pixels, Width() per row.
-    const uint32_t* Pixels() const { return pixels_.data(); }
-    uint32_t PixelAt(int x, int y) const { return pixels_[static_cast<size_t>(y * Width() + x)]; }
+    PixelRect Take(const console::TextScreen& screen, bool blink_visible, bool cursor_visible);
+    // The pixels last drawn are gone (a new surface): the next frame draws
+    // every cell.
+    void Forget();
+    // Draws the cells that changed into `target`, which holds the last
+    // frame's pixels.
+    void DrawChanged(const PixelTarget& target);
+    // Draws every cell within `rect` (a rectangle Take gave) into `target`,
+    // which holds nothing of the last frame there.
+    void DrawWithin(const PixelTarget& target, PixelRect rect);
+    // Take and DrawChanged.
+    PixelRect Draw(const console::TextScreen& screen, bool blink_visible, bool cursor_visible,
+                   const PixelTarget& target);
 
 private:
     // Everything that decides a cell's pixels.
@@ -59,11 +96,12 @@ private:
         bool valid = false;
         bool operator==(const DrawnCell& other) const;
     };
-    void DrawCell(int column, int row, const DrawnCell& cell);
+    using CellLooks = std::array<DrawnCell, console::TextScreen::kColumns * console::TextScreen::kRows>;
+    void DrawCell(int column, int row, const DrawnCell& cell, const PixelTarget& target) const;
 
     CellSize cells_;
-    std::vector<uint32_t> pixels_;
-    std::array<DrawnCell, console::TextScreen::kColumns * console::TextScreen::kRows> drawn_{};
+    CellLooks taken_{};  // as the next frame shows them
+    CellLooks drawn_{};  // as the target holds them
     // Per pixel row of a cell the font rows [first, end) it shows, and per
     // pixel column the mask of font columns.
     std::vector<std::pair<int, int>> stretch_rows_;

@@ -226,6 +226,7 @@ private:
     std::atomic<uint32_t> wake_event_{0};
 
     TextRenderer text_;
+    SurfacePicture surface_picture_;  // without a renderer
     SDL_Rect screen_rect_{};  // where the 80x25 picture stands in the output
     nanoseconds frame_period_ = 1'000'000'000ns / 60;
     nanoseconds next_frame_at_{0};
@@ -488,7 +489,7 @@ void WindowHost::DrawFrame(nanoseconds now) {
     if (!have_screen_) return;
     blink_on_ = (now / kCharacterBlinkHalf) % 2 == 0;
     cursor_on_ = (now / kCursorBlinkHalf) % 2 == 0;
-    PixelRect changed = text_.Draw(screen_, blink_on_, cursor_on_);
+    const PixelRect changed = text_.Take(screen_, blink_on_, cursor_on_);
     screen_dirty_ = false;
     input_unanswered_ = false;
     // The hall sees the board in the same frame, without the operator's
@@ -516,11 +517,15 @@ void WindowHost::DrawFrame(nanoseconds now) {
 
 const char* WindowHost::DrawWithRenderer(PixelRect changed) {
     if (!changed.Empty()) {
+        // The cells are drawn into the texture's own pixels; what SDL gives
+        // to write may hold nothing of the last frame, so every cell within
+        // the changed rectangle is drawn.
         SDL_Rect rect{changed.x, changed.y, changed.width, changed.height};
-        const uint32_t* first = text_.Pixels() + changed.y * text_.Width() + changed.x;
-        if (SDL_UpdateTexture(texture_, &rect, first, text_.Width() * static_cast<int>(sizeof(uint32_t))) != 0) {
-            return "SDL_UpdateTexture";
-        }
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, &rect, &pixels, &pitch) != 0) return "SDL_LockTexture";
+        text_.DrawWithin({static_cast<uint8_t*>(pixels), pitch, changed.x, changed.y, 0}, changed);
+        SDL_UnlockTexture(texture_);
     }
     if (SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255) != 0 || SDL_RenderClear(renderer_) != 0) {
         return "SDL_RenderClear";
@@ -555,7 +560,7 @@ void WindowHost::SurfaceFailed(nanoseconds now) {
 }
 
 bool WindowHost::DrawOnSurface(PixelRect changed) {
-    return DrawPictureOnSurface(window_, text_, screen_rect_, changed, repaint_);
+    return surface_picture_.Draw(window_, text_, screen_rect_, changed, repaint_);
 }
 
 void WindowHost::SleepUntil(nanoseconds deadline) {

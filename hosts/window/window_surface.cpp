@@ -2,29 +2,63 @@
 
 namespace hosts {
 
-bool DrawPictureOnSurface(SDL_Window* window, const TextRenderer& text, const SDL_Rect& where, PixelRect changed,
+namespace {
+
+// True when the renderer's pixels can be written into the surface as they
+// are: 0x00RRGGBB in 32 bits, with or without an alpha byte above.
+bool TakesRendererPixels(const SDL_PixelFormat& format) {
+    return format.BytesPerPixel == 4 && format.Rmask == 0x00FF0000 && format.Gmask == 0x0000FF00 &&
+           format.Bmask == 0x000000FF && (format.Amask == 0 || format.Amask == 0xFF000000);
+}
+
+}  // namespace
+
+bool SurfacePicture::Draw(SDL_Window* window, TextRenderer& text, const SDL_Rect& where, PixelRect changed,
                           bool whole) {
     // Taken afresh each frame: a resize replaces the window's surface.
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface) return false;
-    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<uint32_t*>(text.Pixels()), text.Width(), text.Height(), 32,
-        text.Width() * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
-    if (!picture) return false;
-    bool drawn = true;
-    if (whole) {
-        SDL_Rect to = where;
-        // The bars beside a picture that does not fill the window are black.
-        const bool bars = where.x > 0 || where.y > 0 || where.w < surface->w || where.h < surface->h;
-        drawn = (!bars || SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0)) == 0) &&
-                SDL_BlitSurface(picture, nullptr, surface, &to) == 0 && SDL_UpdateWindowSurface(window) == 0;
-    } else if (!changed.Empty()) {
-        SDL_Rect from{changed.x, changed.y, changed.width, changed.height};
-        SDL_Rect to{where.x + changed.x, where.y + changed.y, changed.width, changed.height};
-        drawn = SDL_BlitSurface(picture, &from, surface, &to) == 0 && SDL_UpdateWindowSurfaceRects(window, &to, 1) == 0;
+    const bool direct = TakesRendererPixels(*surface->format) && where.x >= 0 && where.y >= 0 &&
+                        where.x + text.Width() <= surface->w && where.y + text.Height() <= surface->h;
+    // Neither way holds what the other drew; the picture of its own goes
+    // once the surface takes the pixels again.
+    if (direct && converting_) {
+        converted_ = PixelBuffer();
+        converting_ = false;
+        whole = true;
+    } else if (!direct && (!converting_ || converted_.Width() != text.Width() ||
+                           converted_.Height() != text.Height())) {
+        converted_.Resize(text.Width(), text.Height());
+        converting_ = true;
+        whole = true;
     }
-    SDL_FreeSurface(picture);
-    return drawn;
+    if (whole) {
+        text.Forget();
+        changed = {0, 0, text.Width(), text.Height()};
+    }
+    if (changed.Empty()) return true;
+    // The bars beside a picture that does not fill the window are black.
+    const bool bars = where.x > 0 || where.y > 0 || where.w < surface->w || where.h < surface->h;
+    if (whole && bars && SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0)) != 0) return false;
+    SDL_Rect to{where.x + changed.x, where.y + changed.y, changed.width, changed.height};
+    if (direct) {
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+        PixelTarget target{static_cast<uint8_t*>(surface->pixels) + where.y * surface->pitch + where.x * 4,
+                           surface->pitch, 0, 0, surface->format->Amask};
+        text.DrawChanged(target);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    } else {
+        text.DrawChanged(converted_.Target());
+        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(converted_.Pixels(), converted_.Width(),
+                                                                  converted_.Height(), 32, converted_.Width() * 4,
+                                                                  SDL_PIXELFORMAT_RGB888);
+        if (!picture) return false;
+        SDL_Rect from{changed.x, changed.y, changed.width, changed.height};
+        const bool blitted = SDL_BlitSurface(picture, &from, surface, &to) == 0;
+        SDL_FreeSurface(picture);
+        if (!blitted) return false;
+    }
+    return whole ? SDL_UpdateWindowSurface(window) == 0 : SDL_UpdateWindowSurfaceRects(window, &to, 1) == 0;
 }
 
 }  // namespace hosts

@@ -115,17 +115,14 @@ Expected DrawnFromTheFont(const Cells& cells, Picture picture, hosts::TextFace f
 Expected DrawnByTheRenderer(const Cells& cells, Picture picture) {
     hosts::TextRenderer renderer;
     renderer.Resize({picture.cell_width, 2 * picture.cell_width});
+    hosts::PixelBuffer pixels;
+    pixels.Resize(renderer.Width(), renderer.Height());
     console::TextScreen screen;
     screen.cells = cells.bytes.data();
     screen.cursor_visible = false;
     screen.display = picture.monochrome ? console::DisplayKind::Monochrome : console::DisplayKind::Color;
-    renderer.Draw(screen, true, false);
-    Expected expected{renderer.Width(), {}};
-    expected.pixels.reserve(static_cast<size_t>(renderer.Width() * renderer.Height()));
-    for (int y = 0; y < renderer.Height(); ++y) {
-        for (int x = 0; x < renderer.Width(); ++x) expected.pixels.push_back(renderer.PixelAt(x, y));
-    }
-    return expected;
+    renderer.Draw(screen, true, false, pixels.Target());
+    return {renderer.Width(), std::vector<uint32_t>(pixels.Pixels(), pixels.Pixels() + renderer.Width() * renderer.Height())};
 }
 
 }  // namespace

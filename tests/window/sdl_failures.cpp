@@ -2,7 +2,7 @@
 // calls fail as a lost GPU or a broken display would make them fail.
 //
 // SCOREBOARD_FAIL_SDL=NAME:N makes the SDL call NAME (SDL_CreateTexture,
-// SDL_UpdateTexture, SDL_RenderCopy, SDL_UpdateWindowSurface,
+// SDL_LockTexture, SDL_RenderCopy, SDL_UpdateWindowSurface,
 // SDL_UpdateWindowSurfaceRects or SDL_SetWindowFullscreen) fail from its
 // Nth call on, N counted from 1. Only calls from the program pass through
 // here; SDL's calls within itself do not.
@@ -42,9 +42,9 @@ SDL_Texture* SDL_CreateTexture(SDL_Renderer* renderer, Uint32 format, int access
     return Real<decltype(&SDL_CreateTexture)>("SDL_CreateTexture")(renderer, format, access, w, h);
 }
 
-int SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch) {
-    if (Fails("SDL_UpdateTexture")) return -1;
-    return Real<decltype(&SDL_UpdateTexture)>("SDL_UpdateTexture")(texture, rect, pixels, pitch);
+int SDL_LockTexture(SDL_Texture* texture, const SDL_Rect* rect, void** pixels, int* pitch) {
+    if (Fails("SDL_LockTexture")) return -1;
+    return Real<decltype(&SDL_LockTexture)>("SDL_LockTexture")(texture, rect, pixels, pitch);
 }
 
 int SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* from, const SDL_Rect* to) {

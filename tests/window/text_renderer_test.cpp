@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 
 namespace {
@@ -33,6 +34,26 @@ public:
 private:
     std::array<uint8_t, console::TextScreen::kBytes> bytes_{};
     console::TextScreen screen_;
+};
+
+// The renderer drawing into a picture in memory of its own.
+class Picture {
+public:
+    explicit Picture(hosts::CellSize cells) {
+        renderer_.Resize(cells);
+        pixels_.Resize(renderer_.Width(), renderer_.Height());
+    }
+    hosts::PixelRect Draw(const console::TextScreen& screen, bool blink_visible, bool cursor_visible) {
+        return renderer_.Draw(screen, blink_visible, cursor_visible, pixels_.Target());
+    }
+    int Width() const { return renderer_.Width(); }
+    int Height() const { return renderer_.Height(); }
+    uint32_t PixelAt(int x, int y) const { return pixels_.At(x, y); }
+    hosts::TextRenderer& Renderer() { return renderer_; }
+
+private:
+    hosts::TextRenderer renderer_;
+    hosts::PixelBuffer pixels_;
 };
 
 TEST(FitCells, KeepsTheCellsShapeInAnyOutput) {
@@ -69,8 +90,7 @@ TEST(CursorRowsOf, MapsTheCursorLinesOntoThePixelRowsOfTheCell) {
 TEST(TextRenderer, BlocksAndLinesTileCellsOfAnySize) {
     for (hosts::CellSize size : {hosts::CellSize{13, 26}, hosts::CellSize{21, 42}, hosts::CellSize{5, 10}}) {
         SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
-        hosts::TextRenderer renderer;
-        renderer.Resize(size);
+        Picture renderer(size);
         Screen screen;
         screen.Fill(219, 0x0F);  // full blocks everywhere: not one dark pixel
         renderer.Draw(screen.Get(), true, true);
@@ -141,8 +161,7 @@ TEST(FaceFor, FillsNearlyTheWholeCellAtEverySizeFrom640x400To3840x2160) {
 }
 
 TEST(TextRenderer, TextIsItsFaceScaledByAWholeNumberAndCentred) {
-    hosts::TextRenderer renderer;
-    renderer.Resize({21, 42});  // 10x20 twice, one pixel over across and two down
+    Picture renderer({21, 42});  // 10x20 twice, one pixel over across and two down
     Screen screen;
     screen.Put(2, 3, 'A', 0x1E);
     renderer.Draw(screen.Get(), true, true);
@@ -165,8 +184,7 @@ TEST(TextRenderer, TextIsItsFaceScaledByAWholeNumberAndCentred) {
 }
 
 TEST(TextRenderer, DrawsOnlyWhatChangedBlinkAndCursorIncluded) {
-    hosts::TextRenderer renderer;
-    renderer.Resize({8, 16});
+    Picture renderer({8, 16});
     Screen screen;
     auto all = renderer.Draw(screen.Get(), true, true);
     EXPECT_EQ(all.width, 640);
@@ -196,6 +214,73 @@ TEST(TextRenderer, DrawsOnlyWhatChangedBlinkAndCursorIncluded) {
     EXPECT_EQ(renderer.PixelAt(80, 384 + 5), 0u);
     renderer.Draw(screen.Get(), false, false);  // the cursor's off phase
     EXPECT_EQ(renderer.PixelAt(80, 384 + 13), 0u);
+
+    // Pixels lost (a new surface): every cell again.
+    renderer.Renderer().Forget();
+    auto again = renderer.Draw(screen.Get(), false, false);
+    EXPECT_EQ(again.width, 640);
+    EXPECT_EQ(again.height, 400);
+}
+
+// A window's surface holds the picture at its place among longer rows, with
+// an alpha byte in some formats; a texture's locked rectangle holds only
+// the changed cells' rectangle, and none of the last frame. Both get the
+// pixels a picture of its own gets, and nothing is written beside them.
+TEST(TextRenderer, DrawsTheSamePixelsIntoASurfaceAndIntoALockedRectangle) {
+    Screen screen;
+    screen.Put(0, 0, 'S', 0x1F);
+    screen.Put(79, 24, 219, 0x4E);
+    screen.Put(40, 12, 'w', 0x70);
+    Picture reference({8, 16});
+    reference.Draw(screen.Get(), true, true);
+
+    constexpr uint32_t kUntouched = 0x12345678;
+    const int surface_width = 700, surface_height = 440, left = 30, top = 20;
+    std::vector<uint32_t> surface(static_cast<size_t>(surface_width * surface_height), kUntouched);
+    hosts::TextRenderer on_surface;
+    on_surface.Resize({8, 16});
+    on_surface.Draw(screen.Get(), true, true,
+                    {reinterpret_cast<uint8_t*>(&surface[static_cast<size_t>(top * surface_width + left)]),
+                     surface_width * 4, 0, 0, 0xFF000000});
+    int wrong = 0, touched_beside = 0;
+    for (int y = 0; y < surface_height; ++y) {
+        for (int x = 0; x < surface_width; ++x) {
+            const uint32_t pixel = surface[static_cast<size_t>(y * surface_width + x)];
+            const bool inside = x >= left && x < left + 640 && y >= top && y < top + 400;
+            if (inside) wrong += pixel != (reference.PixelAt(x - left, y - top) | 0xFF000000);
+            else touched_beside += pixel != kUntouched;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(touched_beside, 0);
+
+    hosts::TextRenderer texture;
+    hosts::PixelBuffer texture_pixels;
+    texture.Resize({8, 16});
+    texture_pixels.Resize(640, 400);
+    texture.Draw(screen.Get(), true, true, texture_pixels.Target());
+    screen.Put(3, 4, 'A', 0x1E);
+    screen.Put(10, 6, 'B', 0x4F);
+    reference.Draw(screen.Get(), true, true);
+    const hosts::PixelRect rect = texture.Take(screen.Get(), true, true);
+    EXPECT_EQ(rect.x, 3 * 8);
+    EXPECT_EQ(rect.y, 4 * 16);
+    EXPECT_EQ(rect.width, 8 * 8);
+    EXPECT_EQ(rect.height, 3 * 16);
+    const int pitch_pixels = rect.width + 5;
+    std::vector<uint32_t> locked(static_cast<size_t>(pitch_pixels * rect.height), kUntouched);
+    texture.DrawWithin({reinterpret_cast<uint8_t*>(locked.data()), pitch_pixels * 4, rect.x, rect.y, 0}, rect);
+    wrong = touched_beside = 0;
+    for (int y = 0; y < rect.height; ++y) {
+        for (int x = 0; x < pitch_pixels; ++x) {
+            const uint32_t pixel = locked[static_cast<size_t>(y * pitch_pixels + x)];
+            if (x < rect.width) wrong += pixel != reference.PixelAt(rect.x + x, rect.y + y);
+            else touched_beside += pixel != kUntouched;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(touched_beside, 0);
+    EXPECT_TRUE(texture.Take(screen.Get(), true, true).Empty());
 }
 
 }  // namespace

@@ -238,7 +238,7 @@ TEST(WindowHostOffscreen, FailingSdlCallsAreSaidOnceAndHandled) {
     const Case cases[] = {
         {"SDL_CreateTexture:1", true, std::nullopt, "renderer fails at SDL_CreateTexture (SDL_CreateTexture failed"},
         {"SDL_RenderCopy:1", true, std::nullopt, "renderer fails at SDL_RenderCopy (SDL_RenderCopy failed"},
-        {"SDL_UpdateTexture:1", true, std::nullopt, "renderer fails at SDL_UpdateTexture (SDL_UpdateTexture failed"},
+        {"SDL_LockTexture:1", true, std::nullopt, "renderer fails at SDL_LockTexture (SDL_LockTexture failed"},
         {"SDL_UpdateWindowSurface:1", false, 2, "cannot be drawn (SDL_UpdateWindowSurface failed"},
         // SDL's offscreen driver counts as having a window manager.
         {"SDL_SetWindowFullscreen:1", false, std::nullopt, "cannot go to full screen (SDL_SetWindowFullscreen failed",
