@@ -48,6 +48,15 @@ void TextRenderer::Resize(CellSize cells) {
         int end = std::max(first + 1, (x + 1) * font_width / cells.width);
         stretch_columns_[static_cast<size_t>(x)] = static_cast<uint16_t>((0xFFFF >> first) & ~(0xFFFF >> end));
     }
+    face_rows_.assign(static_cast<size_t>(cells.height), -1);
+    face_columns_.assign(static_cast<size_t>(cells.width), 0);
+    if (face_.scale == 0) return;
+    for (int y = face_.top; y < cells.height && (y - face_.top) / face_.scale < font_height; ++y) {
+        face_rows_[static_cast<size_t>(y)] = (y - face_.top) / face_.scale;
+    }
+    for (int x = face_.left; x < cells.width && (x - face_.left) / face_.scale < font_width; ++x) {
+        face_columns_[static_cast<size_t>(x)] = static_cast<uint16_t>(0x8000 >> ((x - face_.left) / face_.scale));
+    }
 }
 
 void TextRenderer::Forget() {
@@ -83,16 +92,14 @@ void TextRenderer::DrawCell(int column, int row, const DrawnCell& cell, const Pi
             }
             continue;
         }
-        int font_y = (y - face_.top) / face_.scale;
-        if (y < face_.top || font_y >= font.height) {
+        const int font_y = face_rows_[static_cast<size_t>(y)];
+        if (font_y < 0) {
             std::fill(out, out + cells_.width, background);
             continue;
         }
-        uint16_t bits = font.Row(cell.ch, font_y);
+        const uint16_t bits = font.Row(cell.ch, font_y);
         for (int x = 0; x < cells_.width; ++x) {
-            int font_x = (x - face_.left) / face_.scale;
-            bool lit = x >= face_.left && font_x < font.width && (bits & (0x8000 >> font_x)) != 0;
-            out[x] = lit ? foreground : background;
+            out[x] = (bits & face_columns_[static_cast<size_t>(x)]) != 0 ? foreground : background;
         }
     }
 }

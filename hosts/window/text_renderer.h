@@ -106,6 +106,11 @@ private:
     // pixel column the mask of font columns.
     std::vector<std::pair<int, int>> stretch_rows_;
     std::vector<uint16_t> stretch_columns_;
+    // The same for the face drawn to scale: per pixel row its font row (-1
+    // in the margin), per pixel column the bit of its font column (0 in
+    // the margin).
+    std::vector<int> face_rows_;
+    std::vector<uint16_t> face_columns_;
     TextFace face_ = FaceFor(cells_);
 };
 
