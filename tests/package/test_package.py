@@ -119,8 +119,10 @@ class Package(unittest.TestCase):
             self.assertIn("Suggests: pipewire-alsa | libasound2-plugins\n", fields)
             self.assertIn("Version: %s\n" % VERSION, fields)
             depends = fields.split("Depends:", 1)[1].split("\nSuggests:", 1)[0]
-            for library in ("libsdl2-2.0-0", "libasound2", "libx11-6", "libc6", "libstdc++6"):
+            for library in ("libsdl2-2.0-0", "libasound2", "libx11-6", "libc6", "libtinfo6"):
                 self.assertIn(library, depends)
+            # The C++ runtime is inside the programs.
+            self.assertNotIn("libstdc++", depends)
             listing = run("dpkg-deb", "-c", deb).stdout.splitlines()
             files = {line.split()[-1][len("./usr/"):] for line in listing if not line.startswith("d")}
             self.assertEqual(files, INSTALLED)
