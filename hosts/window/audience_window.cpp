@@ -69,6 +69,7 @@ void AudienceWindow::Layout() {
         sized_ = true;
     }
     where_ = {(width - text_.Width()) / 2, (height - text_.Height()) / 2, text_.Width(), text_.Height()};
+    picture_.Replaced();
     repaint_ = true;
 }
 

@@ -86,6 +86,11 @@ constexpr nanoseconds kLongestDrawingFailure = 1s;
 constexpr nanoseconds kSpinBeforeDeadline = 30us;
 // SDL's event queue is read at most this often from the program's polls.
 constexpr nanoseconds kPumpInterval = 1ms;
+// Until the first frame is up, the events the window's showing brings
+// (mapped, exposed, focused, its properties: X round trips, most of a
+// millisecond) wait for it, read from the program's polls only this often
+// so that a program busy before its first frame still hears a close.
+constexpr nanoseconds kPumpIntervalBeforeFirstFrame = 100ms;
 // How long a first close of the operator's window waits for a second.
 constexpr nanoseconds kCloseAgainWithin = 5s;
 const std::vector<std::string> kCloseAgainNote = {"Close again within 5 s to end the game:",
@@ -237,7 +242,7 @@ private:
     bool input_unanswered_ = false;
     bool have_screen_ = false;
     bool screen_dirty_ = false;  // a screen not yet drawn
-    bool repaint_ = true;        // the whole output must be drawn again
+    bool repaint_ = true;        // the whole output must be drawn or sent again
     std::array<uint8_t, console::TextScreen::kBytes> pc_cells_{};  // as the PC's screen has them
     std::array<uint8_t, console::TextScreen::kBytes> hall_cells_{};  // the board, as the hall sees it
     console::TextScreen hall_screen_;
@@ -393,6 +398,7 @@ bool WindowHost::Open(std::string& why_not) {
     no_sound_event_ = SDL_RegisterEvents(1);
     EndProgramWhenTheDisplayGoes([this] { CloseSpeaker(); });
     opened_ = true;
+    last_pump_ = Now();
     return true;
 }
 
@@ -444,6 +450,7 @@ void WindowHost::Layout() {
         }
     }
     screen_rect_ = {(width - text_.Width()) / 2, (height - text_.Height()) / 2, text_.Width(), text_.Height()};
+    surface_picture_.Replaced();
     repaint_ = true;
 }
 
@@ -507,7 +514,7 @@ void WindowHost::DrawFrame(nanoseconds now) {
         if (!DrawOnSurface(changed)) {
             SurfaceFailed(now);
             next_frame_at_ = now + frame_period_;
-            return;  // repaint_ stays: the next frame draws everything
+            return;  // repaint_ stays: the next frame sends the whole window
         }
         surface_failing_since_ = nanoseconds{-1};
     }
@@ -607,7 +614,7 @@ void WindowHost::WaitForInput(nanoseconds deadline) {
 
 void WindowHost::PumpInput(console::Keyboard& keyboard) {
     nanoseconds now = Now();
-    if (now - last_pump_ >= kPumpInterval) {
+    if (now - last_pump_ >= (behind_first_frame_started_ ? kPumpInterval : kPumpIntervalBeforeFirstFrame)) {
         last_pump_ = now;
         ReadSdlEvents();
         // A window uncovered or resized while the program is busy is drawn

@@ -20,28 +20,35 @@ bool SurfacePicture::Draw(SDL_Window* window, TextRenderer& text, const SDL_Rect
     if (!surface) return false;
     const bool direct = TakesRendererPixels(*surface->format) && where.x >= 0 && where.y >= 0 &&
                         where.x + text.Width() <= surface->w && where.y + text.Height() <= surface->h;
-    // Neither way holds what the other drew; the picture of its own goes
-    // once the surface takes the pixels again.
+    // A surface SDL has made anew holds nothing; neither way of drawing
+    // holds what the other drew; the picture of its own goes once the
+    // surface takes the pixels again.
+    bool redraw = replaced_ || surface != drawn_on_;
     if (direct && converting_) {
         converted_ = PixelBuffer();
         converting_ = false;
-        whole = true;
+        redraw = true;
     } else if (!direct && (!converting_ || converted_.Width() != text.Width() ||
                            converted_.Height() != text.Height())) {
         converted_.Resize(text.Width(), text.Height());
         converting_ = true;
-        whole = true;
+        redraw = true;
     }
-    if (whole) {
+    if (redraw) {
         text.Forget();
         changed = {0, 0, text.Width(), text.Height()};
+        whole = true;
+        // The bars beside a picture that does not fill the window are black.
+        const bool bars = where.x > 0 || where.y > 0 || where.w < surface->w || where.h < surface->h;
+        if (bars && SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0)) != 0) return false;
+        replaced_ = false;
+        drawn_on_ = surface;
     }
-    if (changed.Empty()) return true;
-    // The bars beside a picture that does not fill the window are black.
-    const bool bars = where.x > 0 || where.y > 0 || where.w < surface->w || where.h < surface->h;
-    if (whole && bars && SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0)) != 0) return false;
+    if (changed.Empty() && !whole) return true;
     SDL_Rect to{where.x + changed.x, where.y + changed.y, changed.width, changed.height};
-    if (direct) {
+    if (changed.Empty()) {
+        // Uncovered: the surface still holds the picture.
+    } else if (direct) {
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
         PixelTarget target{static_cast<uint8_t*>(surface->pixels) + where.y * surface->pitch + where.x * 4,
                            surface->pitch, 0, 0, surface->format->Amask};

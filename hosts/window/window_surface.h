@@ -13,13 +13,17 @@ namespace hosts {
 // conversion.
 class SurfacePicture {
 public:
+    // The window's surface is replaced (a resize, full screen) or the
+    // picture moved in it: the next frame draws every cell and the bars.
+    void Replaced() { replaced_ = true; }
     // Draws the cells the renderer took (TextRenderer::Take), which changed
-    // within `changed`: every cell and the bars beside the picture when
-    // `whole` (a new surface holds nothing of the last frame), else only the
-    // changed ones; and sends them to the display. False when SDL fails.
+    // within `changed`, and sends them to the display; all of the window
+    // when `whole` (uncovered). False when SDL fails at it.
     bool Draw(SDL_Window* window, TextRenderer& text, const SDL_Rect& where, PixelRect changed, bool whole);
 
 private:
+    bool replaced_ = true;
+    const SDL_Surface* drawn_on_ = nullptr;  // the surface last drawn on
     bool converting_ = false;
     PixelBuffer converted_;  // only while converting_
 };
