@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "hosts/common/host_thread.h"
-#include "hosts/serve/fan_out.h"
 #include "hosts/common/screen_text.h"
 #include "hosts/serve/live_events.h"
 #include "hosts/serve/live_page.h"
 #include "hosts/serve/live_routes.h"
+#include "hosts/serve/send_batch.h"
 
 namespace hosts {
 
@@ -85,7 +85,10 @@ public:
     bool EvictLongestWaiting();
     void OnFeed();
     void Broadcast();
-    void KeepAlive();
+    void SendToEveryViewer(const Message& message);
+    // An alive event for every viewer once a second has gone by with no
+    // other; due is when the next may be.
+    void KeepAlive(Clock::time_point due);
     // The whole-screen event for a viewer that comes in now.
     Message ScreenEvent();
 
@@ -98,11 +101,10 @@ public:
     std::vector<Connection*> viewers;
     std::vector<Connection*> broadcast_to;  // the viewers a broadcast goes to, kept to spare an allocation
     std::vector<Connection*> keeping_up;    // of those, the ones it goes to straight
-    std::function<void(size_t)> send_to_keeping_up;
-    // One helper beside the server's thread: the last of 200 viewers has its
-    // event in about half the time, for about what the sends cost alone (a
-    // helper more costs more than it saves; bench/README-serve.md).
-    FanOut fan_out{1};
+    std::vector<SendBatch::Socket> keeping_up_sockets;
+    std::vector<ptrdiff_t> taken;  // what each of those sockets took
+    SendBatch send_batch;
+    Clock::time_point last_broadcast{};  // when every viewer was last sent an event
     // Connections waiting for a request's headers, the longest waiting first.
     std::list<Connection*> awaiting_headers;
     int connections = 0;  // open ones
@@ -152,21 +154,29 @@ public:
     }
 
     // True when nothing waits for this viewer: an event may go straight
-    // into its socket, from any thread.
+    // into its socket.
     bool KeepingUp() const { return !closed_ && listed_ && queue_.empty(); }
 
-    // One send() of the event on the nonblocking socket, touching nothing
-    // but the socket and what it leaves here for TakeUp.
+    SendBatch::Socket Socket() { return stream_.socket().native_handle(); }
+
+    // One send() of the event on the nonblocking socket.
     void SendNow(const std::string& event) {
         beast::error_code error;
-        sent_now_ = stream_.socket().write_some(asio::buffer(event), error);
-        send_failed_ = error && error != asio::error::would_block && error != asio::error::try_again;
-        if (error) sent_now_ = 0;
+        const size_t written = stream_.socket().write_some(asio::buffer(event), error);
+        const bool full = error == asio::error::would_block || error == asio::error::try_again;
+        SentStraight(!error ? static_cast<ptrdiff_t>(written) : full ? 0 : SendBatch::kFailed);
+    }
+
+    // What a send straight into the socket left for TakeUp: the bytes it
+    // took, or SendBatch::kFailed.
+    void SentStraight(ptrdiff_t taken) {
+        sent_now_ = taken > 0 ? static_cast<size_t>(taken) : 0;
+        send_failed_ = taken == SendBatch::kFailed;
         sent_straight_ = true;
     }
 
-    // Back on the server's thread: queues what SendNow did not send (or the
-    // whole event, when the viewer was behind), or drops the viewer.
+    // Queues what was not sent straight (or the whole event, when the
+    // viewer was behind), or drops the viewer.
     void TakeUp(const Message& message) {
         if (closed_) return;
         size_t written = 0;
@@ -428,7 +438,7 @@ private:
     size_t queued_bytes_ = 0;  // not yet in the socket
     size_t front_written_ = 0;  // of the first queued event, already in the socket
     bool writing_ = false;
-    // What SendNow left: bytes taken by the socket, and whether it failed.
+    // What a send straight left: bytes taken by the socket, and whether it failed.
     size_t sent_now_ = 0;
     bool sent_straight_ = false;
     bool send_failed_ = false;
@@ -458,7 +468,7 @@ void LiveServer::Impl::Begin() {
     // The program's thread wakes the server by posting to its loop.
     feed.SetWaker([this] { asio::post(io->context, [this] { OnFeed(); }); });
     Accept();
-    KeepAlive();
+    KeepAlive(Clock::now() + limits.keep_alive);
 }
 
 void LiveServer::Impl::Accept() {
@@ -523,28 +533,48 @@ void LiveServer::Impl::Broadcast() {
     if (!tones.empty()) events += EncodeSoundEvent(tones);
     if (events.empty() || viewers.empty()) return;
     // Encoded once, the same bytes for every viewer.
-    const Message message = std::make_shared<const std::string>(std::move(events));
+    SendToEveryViewer(std::make_shared<const std::string>(std::move(events)));
+    last_broadcast = now;
+}
+
+void LiveServer::Impl::SendToEveryViewer(const Message& message) {
     // A viewer dropped on the way leaves the list; go over a copy. Those
-    // keeping up get it straight into their sockets, shared among the
-    // fan-out's threads; the rest, and what a full socket left, after.
+    // keeping up get it straight into their sockets, all in one system call
+    // where the system allows; the rest, and what a full socket left, after.
     broadcast_to = viewers;
     keeping_up.clear();
+    keeping_up_sockets.clear();
     for (Connection* viewer : broadcast_to) {
-        if (viewer->KeepingUp()) keeping_up.push_back(viewer);
+        if (!viewer->KeepingUp()) continue;
+        keeping_up.push_back(viewer);
+        keeping_up_sockets.push_back(viewer->Socket());
     }
-    const std::string& event = *message;
-    fan_out.Run(keeping_up.size(), send_to_keeping_up = [this, &event](size_t i) { keeping_up[i]->SendNow(event); });
+    taken.resize(keeping_up.size());
+    send_batch.Send(keeping_up_sockets, *message, taken);
+    for (size_t i = 0; i < keeping_up.size(); ++i) {
+        if (taken[i] == SendBatch::kUnsent) {
+            keeping_up[i]->SendNow(*message);
+        } else {
+            keeping_up[i]->SentStraight(taken[i]);
+        }
+    }
     for (Connection* viewer : broadcast_to) viewer->TakeUp(message);
 }
 
-void LiveServer::Impl::KeepAlive() {
-    io->keep_alive_timer.expires_after(limits.keep_alive);
+void LiveServer::Impl::KeepAlive(Clock::time_point due) {
+    io->keep_alive_timer.expires_at(due);
     io->keep_alive_timer.async_wait([this](beast::error_code error) {
         if (error) return;
+        // While the board changes, its changes say the program is there; a
+        // viewer that came in since the last had its screen then.
+        const Clock::time_point now = Clock::now();
+        if (now < last_broadcast + limits.keep_alive) {
+            KeepAlive(last_broadcast + limits.keep_alive);
+            return;
+        }
         static const Message alive = std::make_shared<const std::string>(kKeepAliveEvent);
-        const std::vector<Connection*> now_viewing = viewers;
-        for (Connection* viewer : now_viewing) viewer->Send(alive);
-        KeepAlive();
+        SendToEveryViewer(alive);
+        KeepAlive(now + limits.keep_alive);
     });
 }
 

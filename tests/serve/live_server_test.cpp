@@ -3,17 +3,23 @@
 #include <boost/beast/zlib/inflate_stream.hpp>
 #include <boost/crc.hpp>
 
-#include <atomic>
+#include <algorithm>
+#include <array>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "hosts/serve/fan_out.h"
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 #include "hosts/serve/live_events.h"
 #include "hosts/serve/live_page.h"
 #include "hosts/serve/live_routes.h"
 #include "hosts/serve/live_server.h"
 #include "hosts/serve/screen_feed.h"
+#include "hosts/serve/send_batch.h"
 
 namespace hosts {
 namespace {
@@ -186,16 +192,62 @@ TEST(LiveServerAnswers, ThePageCompressedWhereGzipIsTakenAndNotSentTwice) {
     EXPECT_LT(answers.size(), 1000u);
 }
 
-TEST(FanOut, EverySendOnceInEveryRoundWhateverTheHelpersTake) {
-    FanOut fan_out(3);
-    for (size_t count : {size_t{0}, size_t{1}, FanOut::kSharedFrom - 1, FanOut::kSharedFrom, size_t{201}, size_t{1000}}) {
-        for (int round = 0; round < 200; ++round) {
-            std::vector<std::atomic<int>> calls(count);
-            fan_out.Run(count, [&](size_t i) { calls[i].fetch_add(1, std::memory_order_relaxed); });
-            for (size_t i = 0; i < count; ++i) ASSERT_EQ(calls[i].load(), 1) << "send " << i << " of " << count;
+#ifndef _WIN32
+// Each socket of a batch gets the bytes once, however many; a full one takes
+// none and a closed one fails, neither holding up the rest. Where the kernel
+// gives no ring, nothing is sent and every send is left to the caller.
+TEST(SendBatch, EachSocketOnceAFullOneTakesNoneAClosedOneFails) {
+    auto pair = [] {
+        std::array<int, 2> ends{};
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends.data()), 0);
+        return ends;
+    };
+    // Two open ones, as a socket's buffer counts a small send as more.
+    const std::array<std::array<int, 2>, 2> open = {pair(), pair()};
+    const auto full = pair(), closed = pair();
+    const std::string filler(4096, 'f');
+    for (size_t size : {filler.size(), size_t{1}}) {
+        while (send(full[0], filler.data(), size, MSG_NOSIGNAL) > 0) {
         }
     }
+    close(closed[1]);
+    const std::string event = "event: change\ndata: {}\n\n";
+    // Past one submission's worth, the same sockets many times over.
+    std::vector<SendBatch::Socket> sockets;
+    for (int i = 0; i < 300; ++i) sockets.push_back(open[i % 2][0]);
+    sockets[7] = full[0];
+    sockets[8] = closed[0];
+    std::vector<ptrdiff_t> taken(sockets.size());
+    SendBatch batch;
+    for (int round = 0; round < 2; ++round) {
+        batch.Send(sockets, event, taken);
+        std::array<std::string, 2> arrived;
+        for (int end = 0; end < 2; ++end) {
+            arrived[end].resize(sockets.size() * event.size());
+            const ssize_t got = recv(open[end][1], arrived[end].data(), arrived[end].size(), MSG_DONTWAIT);
+            arrived[end].resize(got > 0 ? size_t(got) : 0);
+        }
+        if (taken[0] == SendBatch::kUnsent) {
+            EXPECT_EQ(std::count(taken.begin(), taken.end(), SendBatch::kUnsent), ptrdiff_t(taken.size()));
+            EXPECT_EQ(arrived[0].size() + arrived[1].size(), 0u);
+            continue;
+        }
+        EXPECT_EQ(taken[7], 0);
+        EXPECT_EQ(taken[8], SendBatch::kFailed);
+        for (size_t i = 0; i < sockets.size(); ++i) {
+            if (i != 7 && i != 8) {
+                ASSERT_EQ(taken[i], ptrdiff_t(event.size())) << "send " << i;
+            }
+        }
+        // 7 and 8 took the place of one send to each.
+        for (const std::string& bytes : arrived) {
+            ASSERT_EQ(bytes.size(), (sockets.size() / 2 - 1) * event.size());
+            for (size_t at = 0; at < bytes.size(); at += event.size()) ASSERT_EQ(bytes.substr(at, event.size()), event);
+        }
+    }
+    for (int end : {open[0][0], open[0][1], open[1][0], open[1][1], full[0], full[1], closed[0]}) close(end);
 }
+#endif
 
 TEST(AppendBase64, StandardAlphabetAndPadding) {
     const std::pair<std::string, std::string> cases[] = {
