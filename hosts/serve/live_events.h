@@ -19,9 +19,9 @@ namespace hosts {
 
 // Asks the browser to come back this soon after the stream ends.
 inline constexpr std::string_view kEventStreamStart = "retry: 1000\n\n";
-// Sent every second, whatever else is sent: it keeps proxies from closing a
-// quiet stream, and tells a page that the program is there (a page cannot
-// see comments) even while its board stands still.
+// Sent after each second in which no other event was: it keeps proxies from
+// closing a quiet stream, and tells a page that the program is there (a page
+// cannot see comments) even while its board stands still.
 inline constexpr std::string_view kKeepAliveEvent = "event: alive\ndata: {}\n\n";
 
 std::string EncodeScreenEvent(const ScreenCopy& screen);

@@ -8,7 +8,7 @@
 //    visit that names its entity tag
 //  - GET /events : text/event-stream, a screen event, then each change at
 //    once after a quiet moment and at most 60 a second, the speaker's
-//    changes, and an alive event every second
+//    changes, and an alive event after each second with no other
 //  - HEAD as GET without the body; other methods 405; other paths 404
 //  - on a loopback address only this machine's names as Host (421 for
 //    others); one Host in an HTTP/1.1 request (400 otherwise)
@@ -17,8 +17,8 @@
 //    is served; headers within 5 s; a viewer whose bounded buffer fills is
 //    dropped
 //
-// Boost.Beast on Asio, all viewers served from one thread of its own (and
-// a helper sharing the sends of each event among many). It
+// Boost.Beast on Asio, all viewers served from one thread of its own, an
+// event's sends to all of them in one system call where the kernel allows. It
 // takes the screen from its ScreenFeed by copy and hands the program
 // nothing, so no viewer can hold the program up.
 
