@@ -109,7 +109,10 @@ void SendBatch::Send(std::span<const Socket> sockets, std::string_view bytes, st
         if (in_kernel < queued) unfit = true;
         size_t seen = 0;
         io_uring_cqe* completion;
-        while (seen < in_kernel && io_uring_wait_cqe(ring, &completion) == 0) {
+        while (seen < in_kernel) {
+            const int waited = io_uring_wait_cqe(ring, &completion);
+            if (waited == -EINTR) continue;
+            if (waited != 0) break;
             taken[io_uring_cqe_get_data64(completion)] = Outcome(completion->res, unfit);
             io_uring_cqe_seen(ring, completion);
             ++seen;
