@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <iostream>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 
@@ -53,7 +53,9 @@ nanoseconds LatencyFor(int buffer_samples) {
 
 }  // namespace
 
-void Speaker::SayOnStandardError(const std::string& line) { std::cerr << line << '\n'; }
+// One write, so the line is never split by another thread's; stdio's, as
+// nothing else the program says at its start goes through iostreams.
+void Speaker::SayOnStandardError(const std::string& line) { std::fputs((line + '\n').c_str(), stderr); }
 
 struct Speaker::Life {
     enum class State { Starting, Ready, Silent };

@@ -2,7 +2,12 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <mutex>
+
+#ifdef __linux__
+#include "hosts/window/linux_sound_presence.h"
+#endif
 
 namespace hosts {
 
@@ -14,12 +19,18 @@ std::mutex sdl_subsystems;
 
 }  // namespace
 
-SdlSoundOutput::SdlSoundOutput() {
+SdlSoundOutput::SdlSoundOutput(std::string root) : root_(std::move(root)) {
     // SDL's handlers would turn SIGINT and SIGTERM into a quit nobody reads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
 bool SdlSoundOutput::Start(std::string& why_not) {
+#ifdef __linux__
+    // SDL's start would touch PulseAudio's and ALSA's code and heap (about a
+    // megabyte kept for the program's life) only to find nothing to open.
+    nothing_to_open_ = !SoundCouldPlay(root_, std::getenv);
+    if (nothing_to_open_) return true;
+#endif
     std::lock_guard subsystems(sdl_subsystems);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
     why_not = SDL_GetError();
@@ -29,6 +40,10 @@ bool SdlSoundOutput::Start(std::string& why_not) {
 }
 
 int SdlSoundOutput::Open(int rate_hz, int buffer_samples, Fill fill, std::string& why_not) {
+    if (nothing_to_open_) {
+        why_not = "no sound card and no sound server";
+        return 0;
+    }
     fill_ = std::move(fill);
     SDL_AudioSpec wanted{};
     wanted.freq = rate_hz;
@@ -58,6 +73,7 @@ void SdlSoundOutput::Close() {
 }
 
 void SdlSoundOutput::Stop() {
+    if (nothing_to_open_) return;
     {
         std::lock_guard subsystems(sdl_subsystems);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
