@@ -233,8 +233,9 @@ double ShownClockMs(Session& session, double around_ms) {
 // (without a sound card, the speaker finds out at the start that no device
 // opens), the same with SDL's dummy driver, and the minimal SDL window (the anchor),
 // each in its own Xvfb, measured over the same seconds. False, said on
-// stderr, when one of them never showed.
-bool MeasureSound(const Cells& board) {
+// stderr, when one of them never showed; `within`: whether the default
+// environment keeps every aim.
+bool MeasureSound(const Cells& board, bool& within) {
     struct Variant {
         const char* name;
         std::map<std::string, std::string> env;
@@ -301,9 +302,23 @@ bool MeasureSound(const Cells& board) {
     row("resident memory, peak (MiB)", " %22.1f", [](const Variant& v) { return static_cast<double>(v.peak_kib) / 1024; },
         "<= 13");
     std::printf("(the minimal window has no clock: its second CPU figure is its idle again)\n");
+    // The verdict names each figure over its aim, with the figure unrounded.
     const Variant& users = variants[0];
-    const bool within = users.idle <= 0.30 && users.running <= 0.45 && users.threads <= 3 && users.peak_kib <= 13 * 1024;
-    std::printf("default environment: %s\n", within ? "within every aim" : "OVER an aim");
+    std::string over;
+    auto check = [&over](bool kept, const std::string& what) {
+        if (!kept) over += (over.empty() ? "" : "; ") + what;
+    };
+    auto percent = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3f %%", value);
+        return std::string(text);
+    };
+    check(users.idle <= 0.30, "CPU, board idle " + percent(users.idle));
+    check(users.running <= 0.45, "CPU, clock running " + percent(users.running));
+    check(users.threads <= 3, "threads " + std::to_string(users.threads));
+    check(users.peak_kib <= 13 * 1024, "resident memory, peak " + std::to_string(users.peak_kib) + " KiB > 13312 KiB");
+    std::printf("default environment: %s\n", over.empty() ? "within every aim" : ("MISSES ITS AIM: " + over).c_str());
+    within = over.empty();
     return true;
 }
 
@@ -325,9 +340,12 @@ int main(int argc, char** argv) {
     }
     if (sound_only) {
         std::printf("before: %s\n", MachineLoad().c_str());
-        if (!MeasureSound(support::BenchCells(kBoard))) return CannotMeasure("the sound's figures: a window never showed");
+        bool within = false;
+        if (!MeasureSound(support::BenchCells(kBoard), within)) {
+            return CannotMeasure("the sound's figures: a window never showed");
+        }
         std::printf("after: %s\n", MachineLoad().c_str());
-        return 0;
+        return within ? 0 : 1;
     }
     XSession x(1280, 1024);
     if (!x.Ok()) return CannotMeasure("anything: Xvfb did not start");
@@ -496,8 +514,9 @@ int main(int argc, char** argv) {
     PrintFigures(figures);
     session.program_.reset();
     std::printf("\n");
-    if (!MeasureSound(board)) return CannotMeasure("the sound's figures: a window never showed");
+    bool sound_within = false;
+    if (!MeasureSound(board, sound_within)) return CannotMeasure("the sound's figures: a window never showed");
     std::printf("after: %s\n", MachineLoad().c_str());
     const bool all_kept = std::all_of(figures.begin(), figures.end(), [](const Figure& f) { return f.kept; });
-    return all_kept ? 0 : 1;
+    return all_kept && sound_within ? 0 : 1;
 }
