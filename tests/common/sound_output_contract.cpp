@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "hosts/common/speaker.h"
 #include "speaker_pulses.h"
@@ -25,12 +26,13 @@ void SoundOutputContract::TearDown() {
 
 TEST_P(SoundOutputContract, PulsesAreExactlyTwoMillisecondsAndKeepToTheClock) {
     auto epoch = Clock::now();
+    std::vector<console::ToneEvent> made;
     {
         hosts::Speaker speaker(false, GetParam().to_file(sound_path_), epoch);
         ASSERT_TRUE(speaker.Audible());
         ASSERT_TRUE(OpenWithSilence(speaker, epoch));
         std::this_thread::sleep_for(50ms);
-        PlaySweeps(speaker, epoch, 25);
+        made = PlaySweeps(speaker, epoch, 25);
         std::this_thread::sleep_for(100ms);
     }
     auto elapsed = Clock::now() - epoch;
@@ -39,7 +41,7 @@ TEST_P(SoundOutputContract, PulsesAreExactlyTwoMillisecondsAndKeepToTheClock) {
     // the file from running ahead of the clock.
     double elapsed_samples = std::chrono::duration<double>(elapsed).count() * 48000;
     EXPECT_LT(static_cast<double>(analysis.last_sound), elapsed_samples + 0.1 * 48000);
-    ExpectExactSweeps(analysis, 100);
+    ExpectExactSweeps(analysis, made);
 }
 
 }  // namespace sound_test

@@ -59,12 +59,17 @@ bool OpenWithSilence(hosts::Speaker& speaker, Clock::time_point epoch) {
     return speaker.DeviceOpen();
 }
 
-void ExpectExactSweeps(const PulseAnalysis& analysis, size_t pulses) {
+void ExpectExactSweeps(const PulseAnalysis& analysis, const std::vector<console::ToneEvent>& made) {
+    size_t made_exact = 0;
+    for (size_t i = 0; i + 1 < made.size(); i += 2) {
+        if (made[i + 1].time - made[i].time == std::chrono::milliseconds(2)) ++made_exact;
+    }
     auto exactness = MeasureSweeps(analysis, std::size(kSweepHz), 96);
-    EXPECT_EQ(exactness.pulses, pulses);
+    EXPECT_EQ(exactness.pulses, made.size() / 2);
     EXPECT_EQ(exactness.out_of_order, 0u);
     EXPECT_EQ(exactness.median_samples, 96.0);
-    EXPECT_GE(exactness.ExactShare(), 0.99) << exactness.exact << " of " << exactness.pulses;
+    EXPECT_GE(static_cast<double>(exactness.exact), 0.99 * static_cast<double>(made_exact))
+        << exactness.exact << " of " << exactness.pulses << ", " << made_exact << " made 2 ms long";
 }
 
 std::vector<int16_t> ReadSamples(const std::string& path) {

@@ -30,10 +30,13 @@ std::vector<console::ToneEvent> PlaySweeps(hosts::Speaker& speaker, std::chrono:
 // open, so that the time a starved machine takes to open it is not counted.
 bool OpenWithSilence(hosts::Speaker& speaker, std::chrono::steady_clock::time_point epoch);
 
-// Checks that `pulses` pulses were heard, each sweep's tones in order and
-// each pulse exactly 96 samples (2 ms at 48 kHz), but for a rare one that a
-// hold-up longer than the speaker's grace stretched.
-void ExpectExactSweeps(const PulseAnalysis& analysis, size_t pulses);
+// Checks that every pulse `made` was heard, each sweep's tones in order and
+// each pulse the program made 2 ms long exactly 96 samples (2 ms at 48 kHz),
+// but for a rare one that a hold-up longer than the speaker's grace
+// stretched. A pulse the program itself made longer (its thread held past
+// the leeway, as on a loaded machine, so its time met the wall again) is
+// rightly heard longer, and not counted against the speaker.
+void ExpectExactSweeps(const PulseAnalysis& analysis, const std::vector<console::ToneEvent>& made);
 
 // A file of 16-bit samples in the machine's order.
 std::vector<int16_t> ReadSamples(const std::string& path);

@@ -146,7 +146,8 @@ TEST(Speaker, PulsesMadeInRealTimeLandOnTheirSamplesAndKeepToTheClock) {
     // end no later than the time passed and the latency allow.
     double elapsed_samples = std::chrono::duration<double>(elapsed).count() * 48000;
     EXPECT_LT(static_cast<double>(analysis.last_sound), elapsed_samples + 0.1 * 48000);
-    sound_test::ExpectExactSweeps(analysis, 100);
+    ASSERT_EQ(made.size(), 200u);
+    sound_test::ExpectExactSweeps(analysis, made);
 
     // The same changes rendered offline, with no device and no threads, and
     // put where the sound starts: every change must be in its sample. The
