@@ -146,9 +146,10 @@ bool PipeWireCouldAnswer(const Machine& machine) {
 bool AlsaCouldAnswer(const Machine& machine) {
     // /proc/asound/cards says "--- no soundcards ---" or one entry a card,
     // each led by its number.
-    if (machine.AnyLine("/proc/asound/cards", [](const std::string& line) { return std::isdigit(static_cast<unsigned char>(line[0])) != 0; })) {
-        return true;
-    }
+    const auto names_a_card = [](const std::string& line) {
+        return std::isdigit(static_cast<unsigned char>(line[0])) != 0;
+    };
+    if (machine.AnyLine("/proc/asound/cards", names_a_card)) return true;
     if (machine.AnyEntry("/dev/snd", [](const std::string& name) {
             return name.compare(0, 4, "pcmC") == 0 && EndsWith(name, "p");
         })) {
