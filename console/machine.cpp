@@ -31,6 +31,7 @@ void CallBios(uint8_t interrupt, Registers& registers) { ThePc().CallBios(interr
 
 Machine::Machine(Host& host, Options options)
     : host_(host), options_(std::move(options)), clock_(options_.start_of_day), time_(CurrentTick()) {
+    last_read_tick_ = time_.Tick();
     // The screen as DOS leaves it: blanks in light grey on black, the cursor
     // at the top left with the adapter's default shape.
     for (auto* memory : {&mono_memory_, &color_memory_}) {
@@ -303,29 +304,45 @@ DosClock::TimeOfDay Machine::TimeOfDay() {
     // one chance at it.
     const uint64_t wall_tick = tap_holds_tick_ ? time_.Tick() : CurrentTick();
     tap_holds_tick_ = false;
-    return clock_.AtTick(time_.ReadTick(wall_tick));
+    last_read_tick_ = time_.ReadTick(wall_tick);
+    return clock_.AtTick(last_read_tick_);
 }
 
 void Machine::NoteKeyboardCheck() { time_.NoteKeyboardCheck(); }
 
 uint8_t Machine::ShiftStatus() {
     if (auto bits = keyboard_.TakeTap()) tap_ = ShownTap{*bits};
-    // A key still waiting came with this look: the program takes it at its
-    // next poll, and the tap is the key's company until then.
-    const bool poll_took_key = key_taken_since_shift_read_ || !keyboard_.Empty();
+    const bool poll_took_key = key_taken_since_shift_read_;
     key_taken_since_shift_read_ = false;
     tap_holds_tick_ = false;
     const uint8_t flags = keyboard_.ShiftFlags();
     if (tap_.bits == 0) return flags;
-    // Let go once the program has had its chance: a poll that took no key
-    // and left none waiting returned it, and a loop that scores reads the
-    // time and scores before it polls again, where a dialog's loop polls
-    // again at once. Let go too once the program's tick has moved on: a
-    // press is a tap, never a Shift held for the length of a hold-off. Both
-    // count the program's own polls and ticks, never the wall's, so a press
-    // that comes with the keys ending a dialog is still shown when the last
-    // of them is taken, however slowly the program gets there.
-    if (tap_.seen && (tap_.keyless || time_.Tick() != tap_.seen_tick)) {
+    // A tap that came with keys goes with the last of them: the program
+    // takes them one a poll, and only the loop that takes the last may be
+    // the one that scores it, as the names dialog's closing Enter is. Until
+    // then the looks show the Shift as it is.
+    if (!tap_.seen && !keyboard_.Empty()) return flags;
+    // Let go once the program has had its chance:
+    // - a poll that took no key returned it: a loop that scores reads the
+    //   time and scores before it polls again, where a dialog's loop polls
+    //   again at once;
+    // - a poll that took a key returned it and this one takes another: the
+    //   first key's loop scored it, or polled past it as a dialog does with
+    //   a key that leaves it open, and a second showing would score again
+    //   once the clock's start clears the hold-off or the buzzer's reads
+    //   count it down;
+    // - a poll that took a key returned it and the program's next time read
+    //   would count a tick it has not yet read (a dialog's waits moved it):
+    //   that read would open the hold-off the key's pass has just set. Else
+    //   this poll, which takes none, shows it once more, as the running
+    //   clock polls again before it scores;
+    // - the program's tick has moved on: a press is a tap, never a Shift
+    //   held for the length of a hold-off.
+    // All of this counts the program's own polls and ticks, never the
+    // wall's, so a press that comes with the keys ending a dialog is still
+    // shown when the last of them is taken, however slowly it gets there.
+    if (tap_.seen && (tap_.keyless || poll_took_key || time_.Tick() != tap_.seen_tick ||
+                      time_.Tick() != last_read_tick_)) {
         tap_ = {};
         NoteOutput();
         return flags;

@@ -207,14 +207,16 @@ private:
 
     // The scoring tap being shown (Keyboard::TapShift). The program scores
     // from the shift state its last poll read, once a pass, after the
-    // pass's time read; the tap is shown until a poll that took no key has
-    // returned it with no key left waiting, so the program has had its one
-    // chance, and is let go at the next poll; or, unseen, when the program
-    // waits for a key, as a dialog does, since such a wait sees no Shift.
+    // pass's time read. A tap that came with keys is first shown by the
+    // poll that takes the last of them; it is shown until a poll that took
+    // no key has returned it, so the program has had its one chance, and
+    // is let go at the next poll, or at a second poll that takes a key;
+    // or, unseen, when the program waits for a key, as a dialog does, since
+    // such a wait sees no Shift.
     struct ShownTap {
         uint8_t bits = 0;       // 0: none
         bool seen = false;      // a shift status returned it
-        bool keyless = false;   // ... in a poll that took no key and left none
+        bool keyless = false;   // ... in a poll that took no key
         uint64_t seen_tick = 0; // the program's tick when first returned
     };
     ShownTap tap_;
@@ -223,6 +225,8 @@ private:
     // returned too, or returned one with a key: the next time read hands no
     // new tick.
     bool tap_holds_tick_ = false;
+    // The tick the program's last time read gave it.
+    uint64_t last_read_tick_ = 0;
     // Input read after a hold-up, waiting for the missed ticks to be handed.
     // Its shift state starts as the keyboard's when the hold begins.
     Keyboard held_keys_;

@@ -78,6 +78,18 @@ Step SlowFor(nanoseconds at, int pumps, nanoseconds each) {
             }};
 }
 
+// The keys reach the PC `pumps` pumps of its input after `at`: on a busy
+// machine a key typed just after another may come in any of the PC's looks
+// that follow.
+Step KeysAtPump(nanoseconds at, int pumps, std::vector<std::string> names) {
+    return {at, [pumps, names](support::VirtualHost& host) {
+                host.on_pump = [&host, left = pumps, names]() mutable {
+                    if (left-- != 0) return;
+                    for (const std::string& name : names) host.Type(*hosts::KeyByName(name));
+                };
+            }};
+}
+
 struct Scores {
     int home, visitors;
 };
@@ -148,28 +160,85 @@ TEST(ScoringTaps, RepeatsScoreAsAHeldShift) {
 
 // A press that reaches the PC together with a command key scores once,
 // whatever the command does: a period, a notice, the help sheet, the clock
-// run (which clears the hold-off), the buzzer (which counts it down).
+// run (which clears the hold-off), the buzzer (which counts it down); also
+// when it comes with two keys in one read and the second starts the clock
+// or the buzzer; at every phase of the tick, however slowly the machine runs.
 TEST(ScoringTaps, APressWithACommandKeyScoresOnce) {
-    const std::vector<std::vector<std::string>> commands = {
-        {"p"}, {"x"}, {"F4"}, {"F1", "Esc"}, {"F5", "Enter"}, {"+", "-"}, {"b", "x"},
+    struct Command {
+        std::vector<std::string> with, later;
     };
-    for (const auto& command : commands) {
-        for (nanoseconds phase : {0ms, 27ms, 54ms}) {
-            SCOPED_TRACE(command.front() + ", phase " + std::to_string(phase.count() / 1'000'000) + " ms");
-            std::vector<Scores> seen;
-            std::vector<Step> steps;
-            steps.push_back(Tap(1s + phase, kHomeUp));
-            steps.push_back(Keys(1s + phase, {command.front()}));
-            if (command.size() > 1) steps.push_back(Keys(1500ms, {command.back()}));
-            // The tap in the pass before the key, and the key in its tick.
-            steps.push_back(Tap(2s + phase, kVisitorsUp));
-            steps.push_back(Keys(2s + phase + 1ms, {command.front()}));
-            if (command.size() > 1) steps.push_back(Keys(2500ms, {command.back()}));
-            steps.push_back(Record(25s, seen));
-            RunBoard(1, steps);
-            ASSERT_EQ(seen.size(), 1u);
-            EXPECT_EQ(seen[0].home, 1);
-            EXPECT_EQ(seen[0].visitors, 1);
+    const std::vector<Command> commands = {
+        {{"p"}, {}}, {{"x"}, {}}, {{"F4"}, {}}, {{"F1"}, {"Esc"}}, {{"F5"}, {"Enter"}}, {{"+"}, {"-"}},
+        {{"b"}, {"x"}},
+        // Two keys in one read.
+        {{"p", "+"}, {"-"}}, {{"x", "Enter"}, {"-"}}, {{"p", "b"}, {"x"}}, {{"F4", "+"}, {"-"}}, {{"p", "p"}, {}},
+        {{"F1", "Esc"}, {}}, {{"F5", "Enter"}, {}},
+    };
+    for (const Command& command : commands) {
+        for (bool slow : {false, true}) {
+            for (nanoseconds phase = 0ms; phase < 55ms; phase += 9ms) {
+                std::string name;
+                for (const std::string& key : command.with) name += key + " ";
+                SCOPED_TRACE(name + (slow ? "slow, " : "") + "phase " + std::to_string(phase.count() / 1'000'000) +
+                             " ms");
+                std::vector<Scores> seen;
+                std::vector<Step> steps;
+                steps.push_back(Tap(1s + phase, kHomeUp));
+                steps.push_back(Keys(1s + phase, command.with));
+                if (slow) steps.push_back(SlowFor(1s + phase, 8, 5ms));
+                if (!command.later.empty()) steps.push_back(Keys(1500ms, command.later));
+                // The tap in the pass before the keys, and the keys in its tick.
+                steps.push_back(Tap(2s + phase, kVisitorsUp));
+                steps.push_back(Keys(2s + phase + 1ms, command.with));
+                if (slow) steps.push_back(SlowFor(2s + phase + 1ms, 8, 5ms));
+                if (!command.later.empty()) steps.push_back(Keys(2500ms, command.later));
+                steps.push_back(Record(25s, seen));
+                RunBoard(1, steps);
+                ASSERT_EQ(seen.size(), 1u);
+                EXPECT_EQ(seen[0].home, 1);
+                EXPECT_EQ(seen[0].visitors, 1);
+            }
+        }
+    }
+}
+
+// A press with a command key, and a second key that comes in any of the
+// PC's next looks, before or after the program has acted on the first:
+// one point, whether the second starts the clock, closes the names dialog
+// or sounds the buzzer, at every phase of the tick.
+TEST(ScoringTaps, APressWithAKeyAndAnotherJustAfterItScoresOnce) {
+    struct TwoKeys {
+        std::vector<std::string> open;
+        std::string first, second, later;
+    };
+    const std::vector<TwoKeys> cases = {
+        {{}, "p", "+", "-"}, {{}, "x", "Enter", "-"}, {{}, "p", "b", "x"}, {{"F3", "Enter"}, "x", "Enter", "-"},
+    };
+    for (const TwoKeys& keys : cases) {
+        for (int pumps = 0; pumps < 8; ++pumps) {
+            for (nanoseconds phase = 0ms; phase < 55ms; phase += 9ms) {
+                SCOPED_TRACE((keys.open.empty() ? "" : "in the names dialog, ") + keys.first + " " + keys.second +
+                             " " + std::to_string(pumps) + " pumps later, phase " +
+                             std::to_string(phase.count() / 1'000'000) + " ms");
+                std::vector<Scores> seen;
+                std::vector<Step> steps;
+                if (!keys.open.empty()) steps.push_back(Keys(500ms, keys.open));
+                steps.push_back(Tap(1s + phase, kHomeUp));
+                steps.push_back(Keys(1s + phase, {keys.first}));
+                steps.push_back(KeysAtPump(1s + phase, pumps, {keys.second}));
+                steps.push_back(Keys(1500ms, {keys.later}));
+                steps.push_back(Record(23s, seen));
+                RunBoard(1, steps);
+                ASSERT_EQ(seen.size(), 1u);
+                if (keys.open.empty()) {
+                    EXPECT_EQ(seen[0].home, 1);
+                } else {
+                    // None once x's look has let it go, as a Shift let go
+                    // between the two keys: never two.
+                    EXPECT_LE(seen[0].home, 1);
+                }
+                EXPECT_EQ(seen[0].visitors, 0);
+            }
         }
     }
 }
@@ -239,8 +308,9 @@ TEST(ScoringTaps, APressWithTheKeyThatStartsTheClockScoresOnce) {
 // help sheet, the sensitivity dialog) score as the names dialog does, as a
 // Shift tapped there would: a press alone, or with a key that leaves the
 // dialog open, scores nothing, once the dialog is closed or ever; one that
-// comes with the keys that close it scores once; wherever in the tick it
-// comes and however slowly the machine runs.
+// comes with the keys that close it scores once, also when the shortest
+// hold-off runs out at the board's first time read after the dialog;
+// wherever in the tick it comes and however slowly the machine runs.
 TEST(ScoringTaps, EveryDialogScoresOnlyAPressWithTheKeysThatCloseIt) {
     struct Dialog {
         std::vector<std::string> open, close;
@@ -250,34 +320,36 @@ TEST(ScoringTaps, EveryDialogScoresOnlyAPressWithTheKeysThatCloseIt) {
         {{"F3"}, {"Enter", "Enter"}},
     };
     for (const Dialog& dialog : dialogs) {
-        for (bool slow : {false, true}) {
-            for (nanoseconds phase = 0ms; phase < 55ms; phase += 9ms) {
-                SCOPED_TRACE(dialog.open.front() + (dialog.open.size() > 1 ? " " + dialog.open.back() : "") +
-                             (slow ? ", slow" : "") + ", phase " +
-                             std::to_string(phase.count() / 1'000'000) + " ms");
-                std::vector<Scores> seen;
-                std::vector<Step> steps;
-                // Each press, with the keys it comes with, in a dialog of its
-                // own: home's alone, visitors' with x, home's with the end.
-                const std::vector<std::pair<uint8_t, std::vector<std::string>>> presses = {
-                    {kHomeUp, {}}, {kVisitorsUp, {"x"}}, {kHomeUp, dialog.close}};
-                nanoseconds at = 1s;
-                for (const auto& [shift, keys] : presses) {
-                    steps.push_back(Keys(at, dialog.open));
-                    steps.push_back(Tap(at + 200ms + phase, shift));
-                    if (!keys.empty()) steps.push_back(Keys(at + 200ms + phase, keys));
-                    if (slow) steps.push_back(SlowFor(at + 200ms + phase, 6, 10ms));
-                    if (keys != dialog.close) steps.push_back(Keys(at + 500ms, dialog.close));
-                    steps.push_back(Record(at + 900ms, seen));
-                    at += 1s;
+        for (int sensitivity : {1, 3}) {
+            for (bool slow : {false, true}) {
+                for (nanoseconds phase = 0ms; phase < 55ms; phase += 9ms) {
+                    SCOPED_TRACE(dialog.open.front() + (dialog.open.size() > 1 ? " " + dialog.open.back() : "") +
+                                 ", sensitivity " + std::to_string(sensitivity) + (slow ? ", slow" : "") + ", phase " +
+                                 std::to_string(phase.count() / 1'000'000) + " ms");
+                    std::vector<Scores> seen;
+                    std::vector<Step> steps;
+                    // Each press, with the keys it comes with, in a dialog of its
+                    // own: home's alone, visitors' with x, home's with the end.
+                    const std::vector<std::pair<uint8_t, std::vector<std::string>>> presses = {
+                        {kHomeUp, {}}, {kVisitorsUp, {"x"}}, {kHomeUp, dialog.close}};
+                    nanoseconds at = 1s;
+                    for (const auto& [shift, keys] : presses) {
+                        steps.push_back(Keys(at, dialog.open));
+                        steps.push_back(Tap(at + 200ms + phase, shift));
+                        if (!keys.empty()) steps.push_back(Keys(at + 200ms + phase, keys));
+                        if (slow) steps.push_back(SlowFor(at + 200ms + phase, 6, 10ms));
+                        if (keys != dialog.close) steps.push_back(Keys(at + 500ms, dialog.close));
+                        steps.push_back(Record(at + 900ms, seen));
+                        at += 1s;
+                    }
+                    RunBoard(sensitivity, steps);
+                    ASSERT_EQ(seen.size(), 3u);
+                    EXPECT_EQ(seen[0].home, 0) << "a press alone";
+                    EXPECT_EQ(seen[1].home, 0) << "a press alone, once the dialog is closed";
+                    EXPECT_EQ(seen[1].visitors, 0) << "a press with x";
+                    EXPECT_EQ(seen[2].home, 1) << "a press with the keys that close the dialog";
+                    EXPECT_EQ(seen[2].visitors, 0) << "a press with x, once the dialog is closed";
                 }
-                RunBoard(3, steps);
-                ASSERT_EQ(seen.size(), 3u);
-                EXPECT_EQ(seen[0].home, 0) << "a press alone";
-                EXPECT_EQ(seen[1].home, 0) << "a press alone, once the dialog is closed";
-                EXPECT_EQ(seen[1].visitors, 0) << "a press with x";
-                EXPECT_EQ(seen[2].home, 1) << "a press with the keys that close the dialog";
-                EXPECT_EQ(seen[2].visitors, 0) << "a press with x, once the dialog is closed";
             }
         }
     }
