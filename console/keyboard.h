@@ -47,8 +47,9 @@ public:
     // point less) in place of the modifier keys until the program has had
     // one chance to score with it (Machine, shift status), so that a press
     // scores one point whatever the hold-off; a tap the program could not
-    // see, as it waited for a key in a dialog, is gone as a Shift tapped
-    // there would be. A new tap replaces the last.
+    // see, as it waited for a key in a dialog or waited out a delay (a
+    // notice, the buzzer's tones), is gone as a Shift tapped there would
+    // be. A new tap replaces the last.
     void TapShift(uint8_t bits);
     // The tap not yet taken by the PC, if any.
     std::optional<uint8_t> TakeTap();

@@ -367,8 +367,24 @@ std::chrono::nanoseconds Machine::ProgramTime() { return time_.Timeline(host_.No
 
 void Machine::WaitOnTimeline(std::chrono::nanoseconds duration) {
     const auto deadline = ProgramTime() + duration;
-    while (host_.Now() < deadline) WaitInHost(deadline);
+    LetGoOfTapInDelay(!keyboard_.Empty());
+    while (host_.Now() < deadline) {
+        const int keys_before = keyboard_.Count();
+        WaitInHost(deadline);
+        LetGoOfTapInDelay(keyboard_.Count() > keys_before);
+    }
     time_.ReachDeadline(deadline);
+}
+
+void Machine::LetGoOfTapInDelay(bool came_with_key) {
+    // A delay looks at neither the keys nor the shift state, and the loops
+    // that wait out delays (a notice's half second, the buzzer's tones
+    // between its looks for a key) score nothing until they end: a Shift
+    // tapped there goes unseen, and so does a scoring tap. One that came
+    // with a key is that key's company, for the poll that takes it.
+    auto bits = keyboard_.TakeTap();
+    if (!bits) return;
+    if (came_with_key) tap_ = ShownTap{*bits};
 }
 
 // --- speaker ---

@@ -172,6 +172,9 @@ private:
     uint8_t ShiftStatus();
     // Ends the scoring tap shown or still to be shown, if any.
     void LetGoOfTap();
+    // Ends a scoring tap that reached the keyboard in a delay, unless it
+    // came with a key.
+    void LetGoOfTapInDelay(bool came_with_key);
 
     Host& host_;
     Options options_;
@@ -211,8 +214,8 @@ private:
     // poll that takes the last of them; it is shown until a poll that took
     // no key has returned it, so the program has had its one chance, and
     // is let go at the next poll, or at a second poll that takes a key;
-    // or, unseen, when the program waits for a key, as a dialog does, since
-    // such a wait sees no Shift.
+    // or, unseen, when the program waits for a key, as a dialog does, or
+    // it came alone in a delay, since neither sees a Shift.
     struct ShownTap {
         uint8_t bits = 0;       // 0: none
         bool seen = false;      // a shift status returned it

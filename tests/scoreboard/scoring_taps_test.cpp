@@ -186,12 +186,12 @@ TEST(ScoringTaps, APressWithACommandKeyScoresOnce) {
                 steps.push_back(Tap(1s + phase, kHomeUp));
                 steps.push_back(Keys(1s + phase, command.with));
                 if (slow) steps.push_back(SlowFor(1s + phase, 8, 5ms));
-                if (!command.later.empty()) steps.push_back(Keys(1500ms, command.later));
+                if (!command.later.empty()) steps.push_back(Keys(1700ms, command.later));
                 // The tap in the pass before the keys, and the keys in its tick.
                 steps.push_back(Tap(2s + phase, kVisitorsUp));
                 steps.push_back(Keys(2s + phase + 1ms, command.with));
                 if (slow) steps.push_back(SlowFor(2s + phase + 1ms, 8, 5ms));
-                if (!command.later.empty()) steps.push_back(Keys(2500ms, command.later));
+                if (!command.later.empty()) steps.push_back(Keys(2700ms, command.later));
                 steps.push_back(Record(25s, seen));
                 RunBoard(1, steps);
                 ASSERT_EQ(seen.size(), 1u);
@@ -299,6 +299,56 @@ TEST(ScoringTaps, APressWithTheKeyThatStartsTheClockScoresOnce) {
                 ASSERT_EQ(seen.size(), 1u);
                 EXPECT_EQ(seen[0].home, 0);
                 EXPECT_EQ(seen[0].visitors, 1);
+            }
+        }
+    }
+}
+
+// The buzzer's loop reads the time and looks for a key, and a notice waits
+// out its half second: neither looks at the shift state. A press alone
+// while the buzzer sounds or a notice stands scores nothing, then or once
+// it has gone, as a Shift tapped there would; one that comes with a key
+// (the key that stops the buzzer, or one typed while a notice stands,
+// which waits for the board) scores once; wherever in the tick it comes
+// and however slowly the machine runs.
+TEST(ScoringTaps, APressWhileTheBuzzerSoundsOrANoticeStandsScoresOnlyWithAKey) {
+    struct Wait {
+        std::string name;
+        std::vector<std::string> open, end;  // end: the keys that end it, if any
+        nanoseconds lasts;
+    };
+    const std::vector<Wait> waits = {
+        {"the buzzer", {"b"}, {"x"}, 500ms},
+        {"the buzzer at the clock's end", {"Enter"}, {"x"}, 500ms},
+        {"the buzzer left to sound", {"b"}, {}, 21s},
+        {"F4's notice", {"F4"}, {}, 500ms},
+        {"S's notice", {"s"}, {}, 500ms},
+    };
+    for (const Wait& wait : waits) {
+        for (bool slow : {false, true}) {
+            for (nanoseconds phase = 0ms; phase < 55ms; phase += 9ms) {
+                SCOPED_TRACE(wait.name + (slow ? ", slow" : "") + ", phase " +
+                             std::to_string(phase.count() / 1'000'000) + " ms");
+                std::vector<Scores> seen;
+                std::vector<Step> steps;
+                // Home's press alone, then the visitors' with a key.
+                const std::vector<std::pair<uint8_t, bool>> presses = {{kHomeUp, false}, {kVisitorsUp, true}};
+                nanoseconds at = 1s;
+                for (const auto& [shift, with_key] : presses) {
+                    const nanoseconds pressed = at + 200ms + phase;
+                    steps.push_back(Keys(at, wait.open));
+                    steps.push_back(Tap(pressed, shift));
+                    if (with_key) steps.push_back(Keys(pressed, wait.end.empty() ? std::vector<std::string>{"x"} : wait.end));
+                    if (slow) steps.push_back(SlowFor(pressed, 6, 10ms));
+                    if (!with_key && !wait.end.empty()) steps.push_back(Keys(at + 500ms, wait.end));
+                    steps.push_back(Record(at + wait.lasts + 400ms, seen));
+                    at += wait.lasts + 1s;
+                }
+                RunBoard(3, steps);
+                ASSERT_EQ(seen.size(), 2u);
+                EXPECT_EQ(seen[0].home, 0) << "a press alone";
+                EXPECT_EQ(seen[1].home, 0) << "a press alone, once it has gone";
+                EXPECT_EQ(seen[1].visitors, 1) << "a press with a key";
             }
         }
     }
