@@ -56,6 +56,9 @@ bool SurfacePicture::Draw(SDL_Window* window, TextRenderer& text, const SDL_Rect
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     } else {
         text.DrawChanged(converted_.Target());
+        // The cells count as drawn now; should they not reach the surface,
+        // the next frame draws them all again.
+        replaced_ = true;
         SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(converted_.Pixels(), converted_.Width(),
                                                                   converted_.Height(), 32, converted_.Width() * 4,
                                                                   SDL_PIXELFORMAT_RGB888);
@@ -64,6 +67,7 @@ bool SurfacePicture::Draw(SDL_Window* window, TextRenderer& text, const SDL_Rect
         const bool blitted = SDL_BlitSurface(picture, &from, surface, &to) == 0;
         SDL_FreeSurface(picture);
         if (!blitted) return false;
+        replaced_ = false;
     }
     return whole ? SDL_UpdateWindowSurface(window) == 0 : SDL_UpdateWindowSurfaceRects(window, &to, 1) == 0;
 }
