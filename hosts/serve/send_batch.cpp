@@ -79,7 +79,9 @@ SendBatch::~SendBatch() = default;
 
 void SendBatch::Send(std::span<const Socket> sockets, std::string_view bytes, std::span<ptrdiff_t> taken) {
     std::fill(taken.begin(), taken.end(), kUnsent);
-    if (refused_) return;
+    // No ring is made for an event that goes to nobody (the alive events
+    // of a board no viewer watches).
+    if (refused_ || sockets.empty()) return;
     if (!ring_) {
         ring_ = Ring::Open();
         if (!ring_) {
