@@ -600,13 +600,12 @@ TEST_F(WindowHost, ShowsTheInstalledIconsPictureUnderTheProgramsName) {
 TEST_F(WindowHost, ClosingTheWindowEndsTheProgramAsCtrlBreakDoes) {
     // On the title panel, on the board as a fresh start shows it, and with
     // the help sheet over that board, nothing is lost: the first close ends it.
-    constexpr int kF1 = 67;
     const std::pair<std::chrono::milliseconds, bool> cases[] = {{1000ms, false}, {6500ms, false}, {6500ms, true}};
     for (auto [shown, help] : cases) {
         Start();
         std::this_thread::sleep_for(shown);
         if (help) {
-            x_->Tap(kF1, 30ms);
+            x_->Tap(keycode::kF1, 30ms);
             std::this_thread::sleep_for(300ms);
         }
         x_->Close(window_);
@@ -678,7 +677,6 @@ TEST_F(WindowHost, SignalsEndTheProgramAsInTheTerminal) {
     // (the help sheet).
     // The same with the live server's thread and the hall's window beside
     // the host's: no thread of the program takes a signal the host handles.
-    constexpr int kF1 = 67;
     const std::pair<int, int> cases[] = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGINT, 130}};
     const std::pair<std::string, std::string> option_sets[] = {
         {"", ""}, {"--serve=127.0.0.1:0", ""}, {"--audience", "--serve=127.0.0.1:0"}};
@@ -688,7 +686,7 @@ TEST_F(WindowHost, SignalsEndTheProgramAsInTheTerminal) {
             Start({}, "--frontend=window", option, second_option);
             if (option.empty()) {
                 WaitForBoard();
-                x_->Tap(kF1, 30ms);
+                x_->Tap(keycode::kF1, 30ms);
             }
             std::this_thread::sleep_for(500ms);
             kill(program_->Pid(), signal_number);
