@@ -157,11 +157,4 @@ void TextRenderer::DrawWithin(const PixelTarget& target, PixelRect rect) {
     }
 }
 
-PixelRect TextRenderer::Draw(const console::TextScreen& screen, bool blink_visible, bool cursor_visible,
-                             const PixelTarget& target) {
-    const PixelRect changed = Take(screen, blink_visible, cursor_visible);
-    DrawChanged(target);
-    return changed;
-}
-
 }  // namespace hosts

@@ -83,9 +83,6 @@ public:
     // Draws every cell within `rect` (a rectangle Take gave) into `target`,
     // which holds nothing of the last frame there.
     void DrawWithin(const PixelTarget& target, PixelRect rect);
-    // Take and DrawChanged.
-    PixelRect Draw(const console::TextScreen& screen, bool blink_visible, bool cursor_visible,
-                   const PixelTarget& target);
 
 private:
     // Everything that decides a cell's pixels.

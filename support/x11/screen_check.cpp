@@ -121,7 +121,8 @@ Expected DrawnByTheRenderer(const Cells& cells, Picture picture) {
     screen.cells = cells.bytes.data();
     screen.cursor_visible = false;
     screen.display = picture.monochrome ? console::DisplayKind::Monochrome : console::DisplayKind::Color;
-    renderer.Draw(screen, true, false, pixels.Target());
+    renderer.Take(screen, true, false);
+    renderer.DrawChanged(pixels.Target());
     return {renderer.Width(), std::vector<uint32_t>(pixels.Pixels(), pixels.Pixels() + renderer.Width() * renderer.Height())};
 }
 

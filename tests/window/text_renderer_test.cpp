@@ -44,7 +44,9 @@ public:
         pixels_.Resize(renderer_.Width(), renderer_.Height());
     }
     hosts::PixelRect Draw(const console::TextScreen& screen, bool blink_visible, bool cursor_visible) {
-        return renderer_.Draw(screen, blink_visible, cursor_visible, pixels_.Target());
+        const hosts::PixelRect changed = renderer_.Take(screen, blink_visible, cursor_visible);
+        renderer_.DrawChanged(pixels_.Target());
+        return changed;
     }
     int Width() const { return renderer_.Width(); }
     int Height() const { return renderer_.Height(); }
@@ -239,9 +241,9 @@ TEST(TextRenderer, DrawsTheSamePixelsIntoASurfaceAndIntoALockedRectangle) {
     std::vector<uint32_t> surface(static_cast<size_t>(surface_width * surface_height), kUntouched);
     hosts::TextRenderer on_surface;
     on_surface.Resize({8, 16});
-    on_surface.Draw(screen.Get(), true, true,
-                    {reinterpret_cast<uint8_t*>(&surface[static_cast<size_t>(top * surface_width + left)]),
-                     surface_width * 4, 0, 0, 0xFF000000});
+    on_surface.Take(screen.Get(), true, true);
+    on_surface.DrawChanged({reinterpret_cast<uint8_t*>(&surface[static_cast<size_t>(top * surface_width + left)]),
+                            surface_width * 4, 0, 0, 0xFF000000});
     int wrong = 0, touched_beside = 0;
     for (int y = 0; y < surface_height; ++y) {
         for (int x = 0; x < surface_width; ++x) {
@@ -258,7 +260,8 @@ TEST(TextRenderer, DrawsTheSamePixelsIntoASurfaceAndIntoALockedRectangle) {
     hosts::PixelBuffer texture_pixels;
     texture.Resize({8, 16});
     texture_pixels.Resize(640, 400);
-    texture.Draw(screen.Get(), true, true, texture_pixels.Target());
+    texture.Take(screen.Get(), true, true);
+    texture.DrawChanged(texture_pixels.Target());
     screen.Put(3, 4, 'A', 0x1E);
     screen.Put(10, 6, 'B', 0x4F);
     reference.Draw(screen.Get(), true, true);
