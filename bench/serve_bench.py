@@ -64,22 +64,42 @@ class Swarm:
     PROCESSES = 4
 
     def __init__(self, port, count):
+        """All four started at once; on any failure every one is ended."""
         self.stop = multiprocessing.Event()
         self.processes = []
-        for part in range(self.PROCESSES):
-            share = count // self.PROCESSES + (1 if part < count % self.PROCESSES else 0)
-            ready = multiprocessing.Event()
-            process = multiprocessing.Process(target=swarm, args=(port, share, ready, self.stop), daemon=True)
-            process.start()
-            if not ready.wait(30):
-                raise RuntimeError("the viewers could not connect")
-            self.processes.append(process)
-        time.sleep(0.5)  # their first screens read
+        connected = False
+        try:
+            readies = []
+            for part in range(self.PROCESSES):
+                share = count // self.PROCESSES + (1 if part < count % self.PROCESSES else 0)
+                readies.append(multiprocessing.Event())
+                self.processes.append(multiprocessing.Process(target=swarm, args=(port, share, readies[-1], self.stop),
+                                                              daemon=True))
+                self.processes[-1].start()
+            deadline = time.monotonic() + 30
+            for process, ready in zip(self.processes, readies):
+                while not ready.wait(0.1):
+                    if process.exitcode is not None:
+                        raise RuntimeError("a process of viewers ended (exit %d) before they connected"
+                                           % process.exitcode)
+                    if time.monotonic() > deadline:
+                        raise RuntimeError("the viewers could not connect within 30 s")
+            time.sleep(0.5)  # their first screens read
+            connected = True
+        finally:
+            if not connected:
+                self.close()
 
     def close(self):
         self.stop.set()
+        deadline = time.monotonic() + 10
         for process in self.processes:
-            process.join(10)
+            if process.pid is not None:
+                process.join(max(0, deadline - time.monotonic()))
+        for process in self.processes:
+            if process.is_alive():
+                process.kill()
+                process.join()
 
 
 class Probe:
@@ -152,9 +172,12 @@ def change_latencies(source, viewers, samples, port):
     it behind the whole fan-out. Half the changes come at a random moment
     after a quiet one, half just after the last change has reached every
     probe (0 to 16 ms later, as a point scored just after a tenth)."""
-    crowd = Swarm(port, viewers - min(viewers, 4)) if viewers > 4 else None
-    probes = [Probe(port) for _ in range(min(viewers, 4))]
+    crowd, probes = None, []
     try:
+        if viewers > 4:
+            crowd = Swarm(port, viewers - 4)
+        for _ in range(min(viewers, 4)):
+            probes.append(Probe(port))
         for probe in probes:
             probe.skip_to_quiet()
         quiet, after = [], []
@@ -207,8 +230,9 @@ def free_port():
 def floor_cpu(options, viewers, changes_per_second):
     """The floor's CPU share for this many viewers at this rate of changes."""
     floor = Floor(options.build, 200)
-    crowd = Swarm(floor.port, viewers) if viewers else None
+    crowd = None
     try:
+        crowd = Swarm(floor.port, viewers) if viewers else None
         before_cpu, before_wall = terminal_bench.cpu_seconds(floor.pid), time.monotonic()
         next_change = before_wall
         while time.monotonic() - before_wall < options.cpu_seconds:
