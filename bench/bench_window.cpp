@@ -94,17 +94,24 @@ double Percentile(std::vector<double> values, double p) {
 
 class Session {
 public:
+    static inline const std::vector<std::string> kScoreboard = {SCOREBOARD_BINARY, "--frontend=window"};
+
     explicit Session(XSession& x) : x_(x) {}
 
-    // The scoreboard, or another program showing a window named `title`,
-    // in the environment with `env` added.
-    bool Start(const std::map<std::string, std::string>& env = {},
-               const std::vector<std::string>& argv = {SCOREBOARD_BINARY, "--frontend=window"},
-               const std::string& title = "Scoreboard") {
+    // The scoreboard, or another program, in the environment with `env`
+    // added, without waiting for its window: the start's own timing.
+    void Launch(const std::map<std::string, std::string>& env = {},
+                const std::vector<std::string>& argv = kScoreboard) {
         started_ = Clock::now();
         std::map<std::string, std::string> environment = Environment(x_);
         environment.insert(env.begin(), env.end());
         program_ = std::make_unique<Child>(argv, environment);
+    }
+
+    // Launched, its window named `title` found and given the keyboard.
+    bool Start(const std::map<std::string, std::string>& env = {},
+               const std::vector<std::string>& argv = kScoreboard, const std::string& title = "Scoreboard") {
+        Launch(env, argv);
         auto window = x_.FindWindow(title, 5s);
         if (!window) return false;
         window_ = *window;
@@ -216,6 +223,24 @@ void PrintFigures(const std::vector<Figure>& figures) {
     }
 }
 
+// What the window may cost as users run it, sound and all: the full run's
+// figures and the sound's own table keep to the same aims.
+struct Aims {
+    double idle_cpu_percent;     // of one core, the board idle
+    double running_cpu_percent;  // of one core, the clock running
+    long threads;                // the board idle
+    long peak_kib;               // resident memory, the board idle
+};
+constexpr Aims kAims{0.30, 0.45, 3, 13 * 1024};
+
+std::string AtMostPercent(double percent) {
+    char text[32];
+    std::snprintf(text, sizeof text, "<= %.2f %%", percent);
+    return text;
+}
+
+std::string AtMostMib(long kib) { return "<= " + std::to_string(kib / 1024) + " MiB"; }
+
 // Says why a figure could not be measured and gives the exit code for it.
 int CannotMeasure(const std::string& what) {
     std::fprintf(stderr, "bench_window: cannot measure %s\n", what.c_str());
@@ -289,18 +314,20 @@ bool MeasureSound(const Cells& board, bool& within) {
     std::this_thread::sleep_for(2s);
     cpu_percent_over(20s, &Variant::running);
 
-    std::printf("%-36s %22s %22s %22s %8s\n", "window host: sound", variants[0].name, variants[1].name,
+    std::printf("%-36s %22s %22s %22s %10s\n", "window host: sound", variants[0].name, variants[1].name,
                 variants[2].name, "aim");
-    auto row = [&variants](const char* what, const char* format, auto value, const char* aim) {
+    auto row = [&variants](const char* what, const char* format, auto value, const std::string& aim) {
         std::printf("%-36s", what);
         for (const Variant& variant : variants) std::printf(format, value(variant));
-        std::printf(" %8s\n", aim);
+        std::printf(" %10s\n", aim.c_str());
     };
-    row("CPU, board idle (% of one core)", " %22.2f", [](const Variant& v) { return v.idle; }, "<= 0.30");
-    row("CPU, clock running (% of one core)", " %22.2f", [](const Variant& v) { return v.running; }, "<= 0.45");
-    row("threads, board idle", " %22ld", [](const Variant& v) { return v.threads; }, "3");
+    row("CPU, board idle (% of one core)", " %22.2f", [](const Variant& v) { return v.idle; },
+        AtMostPercent(kAims.idle_cpu_percent));
+    row("CPU, clock running (% of one core)", " %22.2f", [](const Variant& v) { return v.running; },
+        AtMostPercent(kAims.running_cpu_percent));
+    row("threads, board idle", " %22ld", [](const Variant& v) { return v.threads; }, std::to_string(kAims.threads));
     row("resident memory, peak (MiB)", " %22.1f", [](const Variant& v) { return static_cast<double>(v.peak_kib) / 1024; },
-        "<= 13");
+        AtMostMib(kAims.peak_kib));
     std::printf("(the minimal window has no clock: its second CPU figure is its idle again)\n");
     // The verdict names each figure over its aim, with the figure unrounded.
     const Variant& users = variants[0];
@@ -313,10 +340,11 @@ bool MeasureSound(const Cells& board, bool& within) {
         std::snprintf(text, sizeof text, "%.3f %%", value);
         return std::string(text);
     };
-    check(users.idle <= 0.30, "CPU, board idle " + percent(users.idle));
-    check(users.running <= 0.45, "CPU, clock running " + percent(users.running));
-    check(users.threads <= 3, "threads " + std::to_string(users.threads));
-    check(users.peak_kib <= 13 * 1024, "resident memory, peak " + std::to_string(users.peak_kib) + " KiB > 13312 KiB");
+    check(users.idle <= kAims.idle_cpu_percent, "CPU, board idle " + percent(users.idle));
+    check(users.running <= kAims.running_cpu_percent, "CPU, clock running " + percent(users.running));
+    check(users.threads <= kAims.threads, "threads " + std::to_string(users.threads));
+    check(users.peak_kib <= kAims.peak_kib, "resident memory, peak " + std::to_string(users.peak_kib) + " KiB > " +
+                                                std::to_string(kAims.peak_kib) + " KiB");
     std::printf("default environment: %s\n", over.empty() ? "within every aim" : ("MISSES ITS AIM: " + over).c_str());
     within = over.empty();
     return true;
@@ -369,11 +397,8 @@ int main(int argc, char** argv) {
     for (int run = 0; run < start_runs; ++run) {
         for (bool anchor : {false, true}) {
             const std::string name = anchor ? "Minimal" : "Scoreboard";
-            std::vector<std::string> command = {anchor ? MINIMAL_SDL_WINDOW : SCOREBOARD_BINARY};
-            if (!anchor) command.push_back("--frontend=window");
             Session session(x);
-            session.started_ = Clock::now();
-            session.program_ = std::make_unique<Child>(command, Environment(x));
+            session.Launch({}, anchor ? std::vector<std::string>{MINIMAL_SDL_WINDOW} : Session::kScoreboard);
             const double ms = session.FirstFrameMs(name);
             if (ms < 0) return CannotMeasure("the start: no frame of " + name + " within 5 s");
             (anchor ? anchor_frames : first_frames).push_back(ms);
@@ -423,11 +448,9 @@ int main(int argc, char** argv) {
     std::vector<double> anchor_key_to_frame;
     {
         Session anchor(x);
-        anchor.program_ = std::make_unique<Child>(std::vector<std::string>{MINIMAL_SDL_WINDOW}, Environment(x));
-        auto window = x.FindWindow("Minimal", 5s);
-        if (!window) return CannotMeasure("the minimal SDL window: it never showed");
-        anchor.window_ = *window;
-        x.Focus(anchor.window_);
+        if (!anchor.Start({}, {MINIMAL_SDL_WINDOW}, "Minimal")) {
+            return CannotMeasure("the minimal SDL window: it never showed");
+        }
         std::this_thread::sleep_for(1s);
         anchor_peak_kib = StatusField(anchor.program_->Pid(), "VmHWM");
         anchor_threads = StatusField(anchor.program_->Pid(), "Threads");
@@ -494,13 +517,15 @@ int main(int argc, char** argv) {
     const double running_key_worst_ms = Percentile(key_to_frame_running, 1.0);
     const double anchor_key_ms = Percentile(anchor_key_to_frame, 0.5);
     const double anchor_key_worst_ms = Percentile(anchor_key_to_frame, 1.0);
-    const double peak_mib = static_cast<double>(peak_kib) / 1024;
-    figures.push_back({"CPU, board idle", idle_cpu, "% of a core", -1, "<= 0.30 %", idle_cpu <= 0.30});
-    figures.push_back({"CPU, clock running", running_cpu, "% of a core", -1, "<= 0.45 %", running_cpu <= 0.45});
-    figures.push_back({"resident memory, peak, board idle", peak_mib, "MiB",
-                       static_cast<double>(anchor_peak_kib) / 1024, "<= 13 MiB", peak_mib <= 13});
+    figures.push_back({"CPU, board idle", idle_cpu, "% of a core", -1, AtMostPercent(kAims.idle_cpu_percent),
+                       idle_cpu <= kAims.idle_cpu_percent});
+    figures.push_back({"CPU, clock running", running_cpu, "% of a core", -1, AtMostPercent(kAims.running_cpu_percent),
+                       running_cpu <= kAims.running_cpu_percent});
+    figures.push_back({"resident memory, peak, board idle", static_cast<double>(peak_kib) / 1024, "MiB",
+                       static_cast<double>(anchor_peak_kib) / 1024, AtMostMib(kAims.peak_kib),
+                       peak_kib <= kAims.peak_kib});
     figures.push_back({"threads, board idle", static_cast<double>(threads), "threads",
-                       static_cast<double>(anchor_threads), "3", threads <= 3});
+                       static_cast<double>(anchor_threads), std::to_string(kAims.threads), threads <= kAims.threads});
     figures.push_back({"key to frame, median of 20", key_ms, "ms", anchor_key_ms, "< 16.7 ms", key_ms < 16.7});
     figures.push_back({"key to frame, worst of 20", key_worst_ms, "ms", anchor_key_worst_ms, "< 16.7 ms",
                        key_worst_ms < 16.7});
