@@ -3,8 +3,10 @@
 budget: CPU while idle and while the clock runs (and a DOS-style spin for
 scale), key-to-screen latency through a pty, bytes written while the clock
 runs for a minute against an ncurses replay of the same screens, start to
-first frame, resident memory (each in the forced environment, ALSA's null
-device and a terminal that answers, and in the default one), the
+first frame against a minimal ncurses program drawing the same frame,
+resident memory against an empty program playing through ALSA (each in the
+forced environment, ALSA's null device and a terminal that answers, and in
+the default one), the
 buzzer's pulses exact to the sample with the machine as it is and with
 every core loaded, the game clock against wall time with every
 core loaded, and the tenths lost when the process is stopped N times for M
@@ -276,16 +278,39 @@ def bench_bytes(options):
            note="%.2fx ncurses in 16 colours" % (ours["24-bit colour"] / ncurses_bytes))
 
 
-def first_frame_ms(options, env, answer):
+def title_frame():
+    """The program's first screen, the title panel, as the headless bench
+    has it: (text, attributes), 25 lines each."""
+    lines = pty_terminal.bench("screen\nattrs\n")
+    return lines[0:25], lines[25:50]
+
+
+def first_frame_ms(command, env, answer, frame):
+    """From fork to the read that completes the first full frame on the pty:
+    every cell of `frame` shown, text and colours (cells under the host's
+    note aside). The output is only read and stamped as it comes, answering
+    the terminal's queries, and replayed afterwards into a screen of its own:
+    parsing it as it came would hold up the reads that follow."""
     began = time.perf_counter()
-    terminal = start(options.scoreboard, env=env, answer=answer)
+    terminal = Terminal(command, env=env, answer=answer)
+    chunks = []
     try:
-        while TITLE.encode() not in terminal.raw:
-            ready, _, _ = select.select([terminal.fd], [], [], 5.0)
-            if not ready:
-                raise AssertionError("no first frame")
-            terminal._take(os.read(terminal.fd, 65536))
-        return (time.perf_counter() - began) * 1000
+        end = began + 5.0
+        while True:
+            ready, _, _ = select.select([terminal.fd], [], [], 0.2)
+            if ready:
+                data = os.read(terminal.fd, 65536)
+                chunks.append((time.perf_counter(), data))
+                if answer and pty_terminal.QUERY_ATTRIBUTES in data:
+                    terminal.send(b"\x1b[?62;22c")
+                if time.perf_counter() < end:
+                    continue
+            # Quiet for 200 ms (or out of time): is the frame whole by now?
+            completed = completing_read(chunks, frame)
+            if completed is not None:
+                return (completed - began) * 1000
+            if time.perf_counter() > end:
+                raise AssertionError("no full first frame of %s within 5 s" % os.path.basename(command[0]))
     finally:
         terminal.signal(signal.SIGTERM)
         try:
@@ -294,13 +319,46 @@ def first_frame_ms(options, env, answer):
             terminal.close()
 
 
+def completing_read(chunks, frame):
+    """The stamp of the read after which the screen first shows every cell of
+    the frame, or None."""
+    replay = Terminal.replay(b"")
+    for stamp, data in chunks:
+        replay.feed(data)
+        if not pty_terminal.frame_differences(replay, frame, False):
+            return stamp
+    return None
+
+
 def bench_start(options):
-    for label, env, answer in (("", FORCED, True), (", default environment", DEFAULT, True),
-                               (", terminal never answers", DEFAULT, False)):
-        times = sorted(first_frame_ms(options, env, answer) for _ in range(options.start_runs))
-        report("start to first frame, median" + label, "%.1f" % statistics.median(times), "ms")
-        report("start to first frame, worst" + label, "%.1f" % times[-1], "ms", "< 50 ms", times[-1] < 50,
-               "%d starts" % len(times))
+    # Each round starts the host in each environment and the anchor, a
+    # minimal ncurses program drawing the same frame, one after another, so
+    # that the machine's load falls on all alike.
+    frame = title_frame()
+    host = [options.scoreboard, "--frontend=terminal"]
+    runs = (("", host, dict(FORCED, TERM="xterm"), True),
+            (", default environment", host, dict(DEFAULT, TERM="xterm"), True),
+            (", terminal never answers", host, dict(DEFAULT, TERM="xterm"), False))
+    with tempfile.TemporaryDirectory() as folder:
+        screens = os.path.join(folder, "screens")
+        with open(screens, "w") as out:
+            out.write("\n".join(frame[0] + frame[1]) + "\n")
+        # xterm's description has 8 colours; the frame's bright ones need 16.
+        anchor = ("anchor", [options.ncurses_first_frame, screens], dict(DEFAULT, TERM="xterm-256color"), True)
+        times = {label: [] for label, *_ in runs + (anchor,)}
+        for _ in range(options.start_runs):
+            for label, command, env, answer in runs + (anchor,):
+                times[label].append(first_frame_ms(command, env, answer, frame))
+    floor = sorted(times["anchor"])
+    report("start to first frame, median, minimal ncurses (anchor)", "%.1f" % statistics.median(floor), "ms",
+           note="worst %.1f ms, %d starts" % (floor[-1], len(floor)))
+    for label, *_ in runs:
+        ordered = sorted(times[label])
+        ratio = statistics.median(ordered) / statistics.median(floor)
+        report("start to first frame, median" + label, "%.1f" % statistics.median(ordered), "ms",
+               "<= 1.3x ncurses", ratio <= 1.3, "%.2fx the anchor" % ratio)
+        report("start to first frame, worst" + label, "%.1f" % ordered[-1], "ms",
+               note="%.2fx the anchor's worst, %d starts" % (ordered[-1] / floor[-1], len(ordered)))
 
 
 def resident_kib(pid, field):
@@ -311,9 +369,22 @@ def resident_kib(pid, field):
     return 0
 
 
+def alsa_floor_kib(options, env):
+    """The peak RSS of an empty program that plays a second through ALSA's
+    default device in the environment: the part of the host's figure that
+    the host does not control."""
+    environment = {name: value for name, value in dict(os.environ, **env).items() if value is not None}
+    floor = subprocess.run([options.alsa_audio_floor], env=environment, capture_output=True, text=True, timeout=30)
+    if floor.returncode != 0 or not floor.stdout.split():
+        raise AssertionError("bench_alsa_audio_floor gave no figure (exit %d)" % floor.returncode)
+    return int(floor.stdout.split()[0])
+
+
 def bench_memory(options):
-    for label, args, env in (("with sound (ALSA null device)", (), FORCED),
-                             ("with sound, default environment", (), DEFAULT), ("--mute", ("--mute",), FORCED)):
+    for label, args, env, floor_label in (
+            ("with sound (ALSA null device)", (), FORCED, "ALSA null device"),
+            ("with sound, default environment", (), DEFAULT, "default environment"),
+            ("--mute", ("--mute",), FORCED, "ALSA null device, beside --mute")):
         sound = not args
         terminal = start(options.scoreboard, args=args, env=env)
         try:
@@ -332,16 +403,15 @@ def bench_memory(options):
             peak = resident_kib(terminal.pid, "VmHWM")
         finally:
             finish(terminal)
-        report("resident memory, peak, %s" % label, "%.2f" % (peak / 1024), "MiB", "< 8 MiB", peak < 8 * 1024)
-        if sound:
-            # ALSA by itself, in the same environment: the part of the figure
-            # that the host does not control.
-            environment = {name: value for name, value in dict(os.environ, **env).items() if value is not None}
-            floor = int(subprocess.run([options.alsa_audio_floor], env=environment, capture_output=True,
-                                       text=True, timeout=30).stdout.split()[0])
-            report("resident memory, ALSA alone, " + label.replace("with sound", "").strip(" ,()"),
-                   "%.2f" % (floor / 1024), "MiB", note="an empty program; the host is %.2f MiB more" %
-                   ((peak - floor) / 1024))
+        if peak <= 0:
+            raise AssertionError("no peak resident memory for the host %s" % label)
+        # Beside it, in the same environment: ALSA by itself.
+        floor = alsa_floor_kib(options, env)
+        ratio = peak / floor
+        report("resident memory, peak, %s" % label, "%.2f" % (peak / 1024), "MiB", "<= 2x ALSA alone", ratio <= 2,
+               "%.2fx ALSA alone, %.2f MiB more" % (ratio, (peak - floor) / 1024))
+        report("resident memory, ALSA alone, " + floor_label, "%.2f" % (floor / 1024), "MiB",
+               note="an empty program playing a second")
 
 
 def spin_forever():
@@ -548,6 +618,7 @@ def main():
     options = parser.parse_args()
     options.scoreboard = os.path.join(options.build, "bin", "scoreboard")
     options.ncurses_replay = os.path.join(options.build, "bench", "bench_ncurses_replay")
+    options.ncurses_first_frame = os.path.join(options.build, "bench", "bench_ncurses_first_frame")
     options.alsa_audio_floor = os.path.join(options.build, "bench", "bench_alsa_audio_floor")
     pty_terminal.SCOREBOARD = options.scoreboard
     print("%-44s %12s %-6s %-16s %-11s %s" % ("benchmark", "figure", "unit", "budget", "verdict", "note"))

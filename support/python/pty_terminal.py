@@ -105,6 +105,22 @@ class Terminal:
         self.pid, self.fd = pid, fd
         self.initial_modes = termios.tcgetattr(fd)
 
+    @classmethod
+    def replay(cls, output, columns=80, rows=25):
+        """A terminal with no program that shows `output`, bytes a program
+        wrote, and answers nothing."""
+        terminal = cls.__new__(cls)
+        terminal.columns, terminal.rows, terminal.kitty, terminal.answer = columns, rows, False, False
+        terminal.screen = AixtermScreen(columns, rows)
+        terminal.stream = pyte.ByteStream(terminal.screen)
+        terminal.raw, terminal.carry, terminal.status = bytearray(), b"", None
+        terminal.feed(output)
+        return terminal
+
+    def feed(self, output):
+        """Shows more of what the program of a replay wrote."""
+        self._take(output)
+
     # --- output ---
     def pump(self, timeout=0.05):
         """Reads what the program wrote within the timeout."""
