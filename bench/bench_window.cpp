@@ -1,7 +1,8 @@
 // The window host measured as a person would meet it: the real scoreboard in
 // a private Xvfb, driven by XTest, timed from outside. One run prints every
 // figure side by side:
-//   - CPU with the board idle and with the clock running (% of one core)
+//   - CPU with the board idle and with the clock running (% of one core,
+//     from the scheduler's nanosecond counts of its threads)
 //   - resident memory (peak) and threads with the board idle
 //   - start to first frame (ms), and the same for a minimal SDL window
 //   - key to frame: a Shift press to the new score on the screen (ms), with
@@ -29,6 +30,7 @@
 // after. Exit 1 when a figure misses its aim, 2 when a figure could not be
 // measured at all.
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,17 +71,53 @@ long StatusField(pid_t pid, const std::string& field) {
     return -1;
 }
 
-// User and system CPU time of a process, all its threads, in seconds.
-double CpuSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+// What the kernel has counted of a process's CPU time: its threads' own, to
+// the nanosecond (each one's schedstat), with which threads there are, and
+// the whole process's user and system time (to the 10 ms tick, but with the
+// threads that have ended).
+struct CpuCount {
+    double thread_seconds = 0;
+    std::vector<std::string> threads;
+    double process_seconds = -1;  // -1: no such process
+};
+
+CpuCount CountCpu(pid_t pid) {
+    CpuCount count;
+    const std::string folder = "/proc/" + std::to_string(pid);
+    if (DIR* tasks = opendir((folder + "/task").c_str())) {
+        while (const dirent* entry = readdir(tasks)) {
+            if (entry->d_name[0] == '.') continue;
+            std::ifstream schedstat(folder + "/task/" + entry->d_name + "/schedstat");
+            double ns = 0;
+            if (schedstat >> ns) {
+                count.thread_seconds += ns / 1e9;
+                count.threads.push_back(entry->d_name);
+            }
+        }
+        closedir(tasks);
+    }
+    std::sort(count.threads.begin(), count.threads.end());
+    std::ifstream stat(folder + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    const size_t name_end = text.rfind(')');
+    if (name_end == std::string::npos || name_end + 2 > text.size()) return count;
+    std::istringstream fields(text.substr(name_end + 2));
     std::string field;
     double ticks = 0;
     for (int i = 3; i <= 15 && fields >> field; ++i) {
         if (i == 14 || i == 15) ticks += std::stod(field);
     }
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    count.process_seconds = ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return count;
+}
+
+// The CPU time between two counts: to the nanosecond when the same threads
+// ran throughout (a 20 s stretch counted in ticks could tell 0.05 % of a
+// core at best), else to the tick. -1 when either count found no process.
+double CpuSecondsBetween(const CpuCount& before, const CpuCount& after) {
+    if (before.process_seconds < 0 || after.process_seconds < 0) return -1;
+    if (before.threads == after.threads) return after.thread_seconds - before.thread_seconds;
+    return after.process_seconds - before.process_seconds;
 }
 
 // The environment as users run it: the display, and nothing forced (sound
@@ -150,12 +188,14 @@ public:
         return false;
     }
 
+    // -1 when the program ended on the way.
     double CpuPercentOver(std::chrono::seconds span) {
-        double before = CpuSeconds(program_->Pid());
+        const CpuCount before = CountCpu(program_->Pid());
         auto t0 = Clock::now();
         std::this_thread::sleep_for(span);
-        double after = CpuSeconds(program_->Pid());
-        return 100.0 * (after - before) / std::chrono::duration<double>(Clock::now() - t0).count();
+        const double seconds = CpuSecondsBetween(before, CountCpu(program_->Pid()));
+        if (seconds < 0 || program_->Wait(0ms)) return -1;
+        return 100.0 * seconds / std::chrono::duration<double>(Clock::now() - t0).count();
     }
 
     XSession& x_;
@@ -164,7 +204,8 @@ public:
     unsigned long window_ = 0;
 };
 
-// Busy processes on every core, as a loaded machine would have.
+// Busy processes on every core, as a loaded machine would have (fewer
+// when a fork failed: Count() says how many).
 class Load {
 public:
     Load() {
@@ -175,7 +216,8 @@ public:
                 volatile unsigned long spin = 0;
                 for (;;) spin = spin + 1;
             }
-            pids_.push_back(pid);
+            // Never a failed fork's -1: kill(-1) would reach every process.
+            if (pid > 0) pids_.push_back(pid);
         }
     }
     ~Load() {
@@ -289,13 +331,14 @@ bool MeasureSound(const Cells& board, bool& within) {
     // Over the same seconds for all three, so that the machine's load falls
     // on each alike.
     auto cpu_percent_over = [&variants](std::chrono::seconds span, double Variant::*figure) {
-        std::vector<double> before;
-        for (Variant& variant : variants) before.push_back(CpuSeconds(variant.session->program_->Pid()));
+        std::vector<CpuCount> before;
+        for (Variant& variant : variants) before.push_back(CountCpu(variant.session->program_->Pid()));
         auto t0 = Clock::now();
         std::this_thread::sleep_for(span);
         const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
         for (size_t i = 0; i < variants.size(); ++i) {
-            variants[i].*figure = 100.0 * (CpuSeconds(variants[i].session->program_->Pid()) - before[i]) / wall;
+            variants[i].*figure =
+                100.0 * CpuSecondsBetween(before[i], CountCpu(variants[i].session->program_->Pid())) / wall;
         }
     };
     std::this_thread::sleep_for(1s);
@@ -313,6 +356,13 @@ bool MeasureSound(const Cells& board, bool& within) {
     }
     std::this_thread::sleep_for(2s);
     cpu_percent_over(20s, &Variant::running);
+    for (Variant& variant : variants) {
+        if (variant.session->program_->Wait(0ms) || variant.idle < 0 || variant.running < 0 || variant.peak_kib < 0 ||
+            variant.threads < 0) {
+            std::fprintf(stderr, "bench_window: %s: the program ended while it was measured\n", variant.name);
+            return false;
+        }
+    }
 
     std::printf("%-36s %22s %22s %22s %10s\n", "window host: sound", variants[0].name, variants[1].name,
                 variants[2].name, "aim");
@@ -370,7 +420,7 @@ int main(int argc, char** argv) {
         std::printf("before: %s\n", MachineLoad().c_str());
         bool within = false;
         if (!MeasureSound(support::BenchCells(kBoard), within)) {
-            return CannotMeasure("the sound's figures: a window never showed");
+            return CannotMeasure("the sound's figures (the reason above)");
         }
         std::printf("after: %s\n", MachineLoad().c_str());
         return within ? 0 : 1;
@@ -454,6 +504,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(1s);
         anchor_peak_kib = StatusField(anchor.program_->Pid(), "VmHWM");
         anchor_threads = StatusField(anchor.program_->Pid(), "Threads");
+        if (anchor_peak_kib < 0 || anchor_threads < 0) return CannotMeasure("the minimal SDL window: it ended");
         anchor_key_to_frame = key_to_frame_ms(anchor, keycode::kSpace);
         if (anchor_key_to_frame.empty()) return CannotMeasure("the minimal SDL window's key to frame: a press unanswered");
     }
@@ -464,7 +515,7 @@ int main(int argc, char** argv) {
     const double idle_cpu = session.CpuPercentOver(20s);
     const long peak_kib = StatusField(session.program_->Pid(), "VmHWM");
     const long threads = StatusField(session.program_->Pid(), "Threads");
-    if (peak_kib < 0 || threads < 0) return CannotMeasure("the board idle: the program ended");
+    if (idle_cpu < 0 || peak_kib < 0 || threads < 0) return CannotMeasure("the board idle: the program ended");
 
     std::vector<double> key_to_frame = key_to_frame_ms(session, keycode::kShiftLeft);
     if (key_to_frame.empty()) return CannotMeasure("key to frame: a Shift press unanswered");
@@ -481,7 +532,7 @@ int main(int argc, char** argv) {
     x.KeyUp(36);
     std::this_thread::sleep_for(2s);
     const double running_cpu = session.CpuPercentOver(20s);
-    if (session.program_->Wait(0ms)) return CannotMeasure("the clock running: the program ended");
+    if (running_cpu < 0) return CannotMeasure("the clock running: the program ended");
 
     // The clock's lead over the wall, read three times 300 ms apart with the
     // machine quiet (a frame held up by the load is no tenth lost: a tenth
@@ -500,6 +551,9 @@ int main(int argc, char** argv) {
     auto loaded_from = Clock::now();
     std::unique_ptr<Load> load = std::make_unique<Load>();
     const size_t loaded_cores = load->Count();
+    if (loaded_cores < std::max(1u, std::thread::hardware_concurrency())) {
+        return CannotMeasure("the clock under load: a busy process could not be started on every core");
+    }
     std::this_thread::sleep_until(entered + std::chrono::seconds(clock_seconds));
     load.reset();
     const double loaded_seconds = std::chrono::duration<double>(Clock::now() - loaded_from).count();
@@ -540,7 +594,7 @@ int main(int argc, char** argv) {
     session.program_.reset();
     std::printf("\n");
     bool sound_within = false;
-    if (!MeasureSound(board, sound_within)) return CannotMeasure("the sound's figures: a window never showed");
+    if (!MeasureSound(board, sound_within)) return CannotMeasure("the sound's figures (the reason above)");
     std::printf("after: %s\n", MachineLoad().c_str());
     const bool all_kept = std::all_of(figures.begin(), figures.end(), [](const Figure& f) { return f.kept; });
     return all_kept && sound_within ? 0 : 1;
