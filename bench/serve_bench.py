@@ -14,6 +14,7 @@ import argparse
 import multiprocessing
 import os
 import random
+import re
 import selectors
 import socket
 import subprocess
@@ -141,21 +142,48 @@ def percentile(samples, fraction):
 # --- the floor ---------------------------------------------------------------
 
 class Floor:
-    """bench_fanout_floor: one send() a viewer for each line it is given."""
+    """bench_fanout_floor: each line it is given sent to every viewer as the
+    server sends (one io_uring submission for them all, what it leaves one
+    send() at a time), or with one send() a viewer."""
 
-    def __init__(self, build, event_bytes):
-        self.process = subprocess.Popen([os.path.join(build, "bench", "bench_fanout_floor"), str(event_bytes)],
+    def __init__(self, build, event_bytes, one_send_a_viewer=False):
+        command = [os.path.join(build, "bench", "bench_fanout_floor"), str(event_bytes)]
+        self.process = subprocess.Popen(command + (["--one-send-a-viewer"] if one_send_a_viewer else []),
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        self.port = int(self.process.stdout.readline())
+        try:
+            self.port = int(self.process.stdout.readline())
+        except BaseException:
+            self.process.kill()
+            self.process.wait()
+            raise
         self.pid = self.process.pid
+        self.sends = None
 
     def send(self, *lines):
         self.process.stdin.write(b"\n" * len(lines))
         self.process.stdin.flush()
 
     def close(self):
-        self.process.stdin.close()
-        self.process.wait(10)
+        """Ends it, keeping how its sends went (by the ring, one at a time)."""
+        try:
+            self.process.stdin.close()
+            said = re.match(rb"sends: (\d+) by the ring, (\d+) one at a time", self.process.stdout.readline())
+            self.process.wait(10)
+            self.sends = (int(said.group(1)), int(said.group(2))) if said else None
+        finally:
+            if self.process.poll() is None:
+                self.process.kill()
+                self.process.wait()
+
+    def how_it_sent(self):
+        """Says whether the floor's sends went as the server's do."""
+        if self.sends is None:
+            raise RuntimeError("the floor did not say how it sent")
+        by_ring, one_at_a_time = self.sends
+        if one_at_a_time == 0:
+            return "all %d sends by the ring" % by_ring
+        return "%d of %d sends one at a time: the kernel gave the floor no io_uring" % (
+            one_at_a_time, by_ring + one_at_a_time)
 
 
 # --- the benchmarks ----------------------------------------------------------
@@ -205,20 +233,29 @@ def bench_latency(options):
             quiet, after, event_bytes = change_latencies(bench, viewers, options.latency_samples, bench.port)
         finally:
             bench.close()
-        floor = Floor(options.build, event_bytes)
-        try:
-            floor_quiet, floor_after, _ = change_latencies(floor, viewers, options.latency_samples, floor.port)
-        finally:
-            floor.close()
-        both, floor_both = quiet + after, floor_quiet + floor_after
-        p99, floor_p99 = percentile(both, 0.99), percentile(floor_both, 0.99)
+        # The floor as the server sends, and with one send() a viewer.
+        floors = []
+        for one_send_a_viewer in (False, True):
+            floor = Floor(options.build, event_bytes, one_send_a_viewer)
+            try:
+                floor_quiet, floor_after, _ = change_latencies(floor, viewers, options.latency_samples, floor.port)
+            finally:
+                floor.close()
+            floors.append((floor, floor_quiet + floor_after))
+        both = quiet + after
+        p99 = percentile(both, 0.99)
         plural = "s" if viewers > 1 else ""
         report("change to viewer, %d viewer%s, p99" % (viewers, plural), "%.2f" % p99, "ms",
                "< 5 ms" if viewers > 1 else None, p99 < 5 if viewers > 1 else None,
                "median %.2f ms; just after a change p99 %.2f ms; %d samples"
                % (percentile(both, 0.5), percentile(after, 0.99), len(both)))
-        report("  the floor's fan-out, %d viewer%s, p99" % (viewers, plural), "%.2f" % floor_p99, "ms", None, None,
-               "median %.2f ms; the program at %.2fx its p99" % (percentile(floor_both, 0.5), p99 / floor_p99))
+        (batched, batched_both), (_, one_send_both) = floors
+        report("  the floor's fan-out, %d viewer%s, p99" % (viewers, plural), "%.2f" % percentile(batched_both, 0.99),
+               "ms", None, None, "median %.2f ms; the program at %.2fx its p99; %s"
+               % (percentile(batched_both, 0.5), p99 / percentile(batched_both, 0.99), batched.how_it_sent()))
+        report("  the same, one send() a viewer, p99", "%.2f" % percentile(one_send_both, 0.99), "ms", None, None,
+               "median %.2f ms; the program at %.2fx its p99"
+               % (percentile(one_send_both, 0.5), p99 / percentile(one_send_both, 0.99)))
 
 
 def free_port():
@@ -227,9 +264,10 @@ def free_port():
         return sock.getsockname()[1]
 
 
-def floor_cpu(options, viewers, changes_per_second):
-    """The floor's CPU share for this many viewers at this rate of changes."""
-    floor = Floor(options.build, 200)
+def floor_cpu(options, viewers, changes_per_second, one_send_a_viewer=False):
+    """The floor's CPU share for this many viewers at this rate of changes,
+    and the floor, to say how it sent."""
+    floor = Floor(options.build, 200, one_send_a_viewer)
     crowd = None
     try:
         crowd = Swarm(floor.port, viewers) if viewers else None
@@ -239,7 +277,7 @@ def floor_cpu(options, viewers, changes_per_second):
             floor.send("change")
             next_change += 1 / changes_per_second
             time.sleep(max(0, next_change - time.monotonic()))
-        return (terminal_bench.cpu_seconds(floor.pid) - before_cpu) / (time.monotonic() - before_wall)
+        return (terminal_bench.cpu_seconds(floor.pid) - before_cpu) / (time.monotonic() - before_wall), floor
     finally:
         if crowd:
             crowd.close()
@@ -264,10 +302,15 @@ def bench_cpu_and_clock(options):
         report("CPU, clock running, 200 viewers", "%.2f" % (served * 100), "%", "<= 1.5 %", served <= 0.015,
                "%.2f%% more than with none" % ((served - alone) * 100))
         # The same 200 viewers fed ten changes a second (the clock's tenths)
-        # by a program that does nothing but send them.
-        floor = floor_cpu(options, 200, 10)
+        # by a program that does nothing but send them, as the server sends
+        # and with one send() a viewer.
+        floor, batched = floor_cpu(options, 200, 10)
         report("  the floor's fan-out, 200 viewers, 10 changes/s", "%.2f" % (floor * 100), "%", None, None,
-               "the viewers cost the program %.2fx what they cost the floor" % ((served - alone) / floor))
+               "the viewers cost the program %.2fx what they cost the floor; %s"
+               % ((served - alone) / floor, batched.how_it_sent()))
+        one_send, _ = floor_cpu(options, 200, 10, one_send_a_viewer=True)
+        report("  the same, one send() a viewer", "%.2f" % (one_send * 100), "%", None, None,
+               "the viewers cost the program %.2fx what they cost it" % ((served - alone) / one_send))
         if options.clock_minutes <= 0:
             return
         # The earliest sighting of a change is the truest: the clock's offset
