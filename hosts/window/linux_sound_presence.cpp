@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <vector>
 
@@ -171,10 +173,44 @@ bool LaterDriversCouldAnswer(const Machine& machine) {
 
 }  // namespace
 
-bool SoundCouldPlay(const std::string& root, const EnvironmentLookup& environment) {
+bool RootWindowNamesPulseServer(const std::string& display) {
+    // xcb rather than Xlib: its connection is a few buffers, where Xlib's
+    // opening also asks for the keyboard extension and the resources.
+    int screen_number = 0;
+    xcb_connection_t* connection = xcb_connect(display.c_str(), &screen_number);
+    bool named = false;
+    if (!xcb_connection_has_error(connection)) {
+        xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screen_number && screen.rem > 0; ++i) xcb_screen_next(&screen);
+        // An atom no client has made names nothing: no second request then.
+        static const char kName[] = "PULSE_SERVER";
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 1, sizeof kName - 1, kName), nullptr);
+        if (screen.rem > 0 && atom && atom->atom != XCB_ATOM_NONE) {
+            // A server's name is text; one 4-byte unit tells whether there is any.
+            xcb_get_property_reply_t* property = xcb_get_property_reply(
+                connection,
+                xcb_get_property(connection, 0, screen.data->root, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
+                nullptr);
+            named = property && property->format == 8 && xcb_get_property_value_length(property) > 0;
+            std::free(property);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(connection);
+    return named;
+}
+
+bool SoundCouldPlay(const std::string& root, const EnvironmentLookup& environment,
+                    const RootWindowLookup& root_window) {
     const Machine machine(root, environment);
-    return machine.Set("SDL_AUDIODRIVER") || PulseAudioCouldAnswer(machine) || PipeWireCouldAnswer(machine) ||
-           AlsaCouldAnswer(machine) || LaterDriversCouldAnswer(machine);
+    if (machine.Set("SDL_AUDIODRIVER") || PulseAudioCouldAnswer(machine) || PipeWireCouldAnswer(machine) ||
+        AlsaCouldAnswer(machine) || LaterDriversCouldAnswer(machine)) {
+        return true;
+    }
+    // libpulse's last place to find a server, and the only one that costs a
+    // round trip to a server, so the last looked at.
+    return machine.Set("DISPLAY") && root_window(machine.Variable("DISPLAY"));
 }
 
 }  // namespace hosts

@@ -119,7 +119,7 @@ class Package(unittest.TestCase):
             self.assertIn("Suggests: pipewire-alsa | libasound2-plugins\n", fields)
             self.assertIn("Version: %s\n" % VERSION, fields)
             depends = fields.split("Depends:", 1)[1].split("\nSuggests:", 1)[0]
-            for library in ("libsdl2-2.0-0", "libasound2", "libx11-6", "libc6", "libtinfo6", "liburing2"):
+            for library in ("libsdl2-2.0-0", "libasound2", "libx11-6", "libxcb1", "libc6", "libtinfo6", "liburing2"):
                 self.assertIn(library, depends)
             # The C++ runtime is inside the programs.
             self.assertNotIn("libstdc++", depends)

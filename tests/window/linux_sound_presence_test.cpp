@@ -1,16 +1,20 @@
 // Whether anything could sound, over machines laid out in a folder of their
-// own: each case's files under a fresh root, its environment given whole.
+// own: each case's files under a fresh root, its environment given whole;
+// and a local X display's root window asked in a private Xvfb.
 
 #include "hosts/window/linux_sound_presence.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "support/x11/x_session.h"
 
 namespace {
 
@@ -20,7 +24,7 @@ struct Case {
     const char* what;
     std::map<std::string, std::string> files;  // path under the root: contents ("/" at the end: a folder)
     std::map<std::string, std::string> environment;
-    bool could_play;
+    bool could_play;  // whatever a local display's root window says
 };
 
 // A desktop's user with nothing running: the runtime folder and the home
@@ -115,9 +119,53 @@ TEST(SoundCouldPlay, LooksWhereSdlsDriversWouldReach) {
             auto found = c.environment.find(name);
             return found == c.environment.end() ? nullptr : found->second.c_str();
         };
-        EXPECT_EQ(hosts::SoundCouldPlay(root.string(), lookup), c.could_play);
+        // The display is asked only where nothing else could sound, and
+        // then its root window decides.
+        const std::string display = lookup("DISPLAY") ? lookup("DISPLAY") : "";
+        const std::string asked_for = c.could_play ? "" : display;
+        for (bool root_names_server : {false, true}) {
+            SCOPED_TRACE(root_names_server ? "the root window names a server" : "the root window names none");
+            std::string asked;
+            const auto root_window = [&](const std::string& name) {
+                asked = name;
+                return root_names_server;
+            };
+            EXPECT_EQ(hosts::SoundCouldPlay(root.string(), lookup, root_window),
+                      c.could_play || (root_names_server && !display.empty()));
+            EXPECT_EQ(asked, asked_for);
+        }
     }
     fs::remove_all(base);
+}
+
+// The root window's PULSE_SERVER as start-pulseaudio-x11 sets it (through
+// xprop, as another client): text names a server; none, or empty, names none.
+TEST(SoundCouldPlay, ReadsTheServerALocalDisplaysRootWindowNames) {
+    std::string display;
+    {
+        support::XSession x(320, 200);
+        ASSERT_TRUE(x.Ok());
+        display = x.DisplayName();
+        const auto xprop = [&](const std::string& what) {
+            return std::system(("xprop -display " + display + " -root " + what).c_str());
+        };
+        EXPECT_FALSE(hosts::RootWindowNamesPulseServer(display)) << "a fresh display";
+        ASSERT_EQ(xprop("-f PULSE_SERVER 8s -set PULSE_SERVER tcp:mixer.local"), 0);
+        EXPECT_TRUE(hosts::RootWindowNamesPulseServer(display));
+        EXPECT_TRUE(hosts::RootWindowNamesPulseServer(display + ".0")) << "the screen named";
+        // The whole look, on a machine with nothing else.
+        const auto environment = [&](const char* name) {
+            return std::string(name) == "DISPLAY" ? display.c_str() : nullptr;
+        };
+        EXPECT_TRUE(hosts::SoundCouldPlay("/nonexistent", environment));
+        ASSERT_EQ(xprop("-f PULSE_SERVER 8s -set PULSE_SERVER ''"), 0);
+        EXPECT_FALSE(hosts::RootWindowNamesPulseServer(display)) << "an empty name";
+        ASSERT_EQ(xprop("-remove PULSE_SERVER"), 0);
+        EXPECT_FALSE(hosts::RootWindowNamesPulseServer(display)) << "the property removed, its name kept";
+        EXPECT_FALSE(hosts::SoundCouldPlay("/nonexistent", environment));
+    }
+    EXPECT_FALSE(hosts::RootWindowNamesPulseServer(display)) << "the display gone";
+    EXPECT_FALSE(hosts::RootWindowNamesPulseServer("no display at all"));
 }
 
 }  // namespace
