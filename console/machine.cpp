@@ -31,7 +31,6 @@ void CallBios(uint8_t interrupt, Registers& registers) { ThePc().CallBios(interr
 
 Machine::Machine(Host& host, Options options)
     : host_(host), options_(std::move(options)), clock_(options_.start_of_day), time_(CurrentTick()) {
-    last_read_tick_ = time_.Tick();
     // The screen as DOS leaves it: blanks in light grey on black, the cursor
     // at the top left with the adapter's default shape.
     for (auto* memory : {&mono_memory_, &color_memory_}) {
@@ -304,8 +303,7 @@ DosClock::TimeOfDay Machine::TimeOfDay() {
     // one chance at it.
     const uint64_t wall_tick = tap_holds_tick_ ? time_.Tick() : CurrentTick();
     tap_holds_tick_ = false;
-    last_read_tick_ = time_.ReadTick(wall_tick);
-    return clock_.AtTick(last_read_tick_);
+    return clock_.AtTick(time_.ReadTick(wall_tick));
 }
 
 void Machine::NoteKeyboardCheck() { time_.NoteKeyboardCheck(); }
@@ -342,7 +340,7 @@ uint8_t Machine::ShiftStatus() {
     // wall's, so a press that comes with the keys ending a dialog is still
     // shown when the last of them is taken, however slowly it gets there.
     if (tap_.seen && (tap_.keyless || poll_took_key || time_.Tick() != tap_.seen_tick ||
-                      time_.Tick() != last_read_tick_)) {
+                      time_.MovedSinceRead())) {
         tap_ = {};
         NoteOutput();
         return flags;

@@ -228,8 +228,6 @@ private:
     // returned too, or returned one with a key: the next time read hands no
     // new tick.
     bool tap_holds_tick_ = false;
-    // The tick the program's last time read gave it.
-    uint64_t last_read_tick_ = 0;
     // Input read after a hold-up, waiting for the missed ticks to be handed.
     // Its shift state starts as the keyboard's when the hold begins.
     Keyboard held_keys_;

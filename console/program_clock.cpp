@@ -16,6 +16,7 @@ uint64_t ProgramClock::ReadTick(uint64_t wall_tick) {
         keyboard_checked_ = false;
         moved_since_pass_read_ = false;
     }
+    read_tick_ = seen_tick_;
     return seen_tick_;
 }
 

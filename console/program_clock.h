@@ -48,10 +48,14 @@ public:
     // taken in one pass and acted on in the next) from ever being cut short.
     static constexpr int kQuietPollsBeforeIdle = 64;
 
-    explicit ProgramClock(uint64_t wall_tick) : seen_tick_(wall_tick), last_look_tick_(wall_tick) {}
+    explicit ProgramClock(uint64_t wall_tick)
+        : seen_tick_(wall_tick), read_tick_(wall_tick), last_look_tick_(wall_tick) {}
 
     // The tick the program sees.
     uint64_t Tick() const { return seen_tick_; }
+    // Whether the tick moved on since the program's last time read, as a
+    // wait gives it ticks: its next read counts a tick it has not read yet.
+    bool MovedSinceRead() const { return seen_tick_ != read_tick_; }
 
     // The program looked at the keyboard: the next time read is a new pass's.
     void NoteKeyboardCheck() { keyboard_checked_ = true; }
@@ -85,6 +89,7 @@ public:
 
 private:
     uint64_t seen_tick_;
+    uint64_t read_tick_;                  // what the last time read gave
     bool keyboard_checked_ = false;       // since the last time read
     bool moved_since_pass_read_ = false;  // the tick, since this pass's first read
     uint64_t last_look_tick_;             // the wall's, at the latest look or wake-up

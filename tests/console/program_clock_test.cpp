@@ -78,6 +78,35 @@ TEST(ProgramClock, WaitsGiveTheirTicksAndLeaveTheTimelineWhereTheyEnded) {
     }
 }
 
+// Between two time reads only a wait's own ticks move the program's tick:
+// a wake-up late past them, or the wall moving on in a stall, leaves it
+// where the last read put it until reads hand what was missed.
+TEST(ProgramClock, SaysWhetherAWaitMovedTheTickSinceTheLastRead) {
+    const nanoseconds start = DosClock::TickStart(50);
+    struct Case {
+        const char* what;
+        nanoseconds deadline, awake;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"a wait within its tick", start + 2ms, start + 2ms, false},
+        {"a wait past a tick", start + 100ms, start + 100ms, true},
+        {"a key ended a long wait a tick on", start + 1h, start + 60ms, true},
+        {"woke a second late from a wait within its tick", start + 2ms, start + 1s, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramClock time(50);
+        EXPECT_FALSE(time.MovedSinceRead());
+        time.NoteWait(start, c.deadline, c.awake);
+        EXPECT_EQ(time.MovedSinceRead(), c.moved);
+        Pass(time, DosClock::TickAt(c.awake));
+        EXPECT_FALSE(time.MovedSinceRead()) << "read";
+        time.Look(DosClock::TickAt(c.awake) + 30);
+        EXPECT_FALSE(time.MovedSinceRead()) << "a stall";
+    }
+}
+
 // The buzzer's 2 ms waits in a row, each woken late within the speaker's
 // leeway: the timeline adds them up exactly, so its pulses stay 2 ms.
 TEST(ProgramClock, WaitsInARowAddUpOnTheTimelineHoweverLateEachWakes) {
