@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,7 +39,9 @@ struct Step {
 };
 
 // Runs the board with the given sensitivity through the steps (in order of
-// time), then stops the clock if it runs and quits.
+// time), then stops the clock if it runs and quits. A board still running
+// a minute after its Ctrl-Q (stuck in a dialog that never got its key)
+// fails the test rather than run for ever.
 void RunBoard(int sensitivity, std::vector<Step> steps) {
     scoreboard_test::BoardPc board;
     const nanoseconds end = steps.empty() ? 1s : steps.back().at + 1s;
@@ -48,6 +51,7 @@ void RunBoard(int sensitivity, std::vector<Step> steps) {
                      }});
     size_t next = 0;
     board.host.on_wait = [&] {
+        if (board.host.now > end + 1min) throw std::runtime_error("the board did not quit");
         while (next < steps.size() && steps[next].at <= board.host.now) steps[next++].act(board.host);
         board.host.wake_by = next < steps.size() ? steps[next].at : nanoseconds::max();
     };
@@ -66,28 +70,35 @@ Step Tap(nanoseconds at, uint8_t shift) {
     return {at, [shift](support::VirtualHost& host) { host.Tap(shift); }};
 }
 
-// From `at` on, the machine is slow for a while: each of the next pumps
-// finds the wall `each` further on, as the program's own work takes time.
-Step SlowFor(nanoseconds at, int pumps, nanoseconds each) {
-    return {at, [pumps, each](support::VirtualHost& host) {
-                host.on_pump = [&host, left = pumps, each]() mutable {
-                    if (left == 0) return;
-                    --left;
-                    host.now += each;
+// What the host does at one of the PC's pumps of its input, before the pump
+// gives it: `pump` counts the pumps from 0, the first after the step.
+using PumpAction = std::function<void(support::VirtualHost&, int pump)>;
+
+// From `at` on, `act` runs at each of the PC's next `pumps` pumps, after
+// what earlier steps left running there, so a slow machine and keys that
+// come late can overlap.
+Step OnPumps(nanoseconds at, int pumps, PumpAction act) {
+    return {at, [pumps, act](support::VirtualHost& host) {
+                host.on_pump = [&host, earlier = std::move(host.on_pump), pumps, act, pump = 0]() mutable {
+                    if (earlier) earlier();
+                    if (pump < pumps) act(host, pump++);
                 };
             }};
 }
 
-// The keys reach the PC `pumps` pumps of its input after `at`: on a busy
-// machine a key typed just after another may come in any of the PC's looks
-// that follow.
-Step KeysAtPump(nanoseconds at, int pumps, std::vector<std::string> names) {
-    return {at, [pumps, names](support::VirtualHost& host) {
-                host.on_pump = [&host, left = pumps, names]() mutable {
-                    if (left-- != 0) return;
-                    for (const std::string& name : names) host.Type(*hosts::KeyByName(name));
-                };
-            }};
+// A slow machine: each pump finds the wall `each` further on, as the
+// program's own work takes time.
+PumpAction Slow(nanoseconds each) {
+    return [each](support::VirtualHost& host, int) { host.now += each; };
+}
+
+// The keys reach the PC at pump `at_pump`: on a busy machine a key typed
+// just after another may come in any of the PC's looks that follow.
+PumpAction KeysAtPump(int at_pump, std::vector<std::string> names) {
+    return [at_pump, names](support::VirtualHost& host, int pump) {
+        if (pump != at_pump) return;
+        for (const std::string& name : names) host.Type(*hosts::KeyByName(name));
+    };
 }
 
 struct Scores {
@@ -185,12 +196,12 @@ TEST(ScoringTaps, APressWithACommandKeyScoresOnce) {
                 std::vector<Step> steps;
                 steps.push_back(Tap(1s + phase, kHomeUp));
                 steps.push_back(Keys(1s + phase, command.with));
-                if (slow) steps.push_back(SlowFor(1s + phase, 8, 5ms));
+                if (slow) steps.push_back(OnPumps(1s + phase, 8, Slow(5ms)));
                 if (!command.later.empty()) steps.push_back(Keys(1700ms, command.later));
                 // The tap in the pass before the keys, and the keys in its tick.
                 steps.push_back(Tap(2s + phase, kVisitorsUp));
                 steps.push_back(Keys(2s + phase + 1ms, command.with));
-                if (slow) steps.push_back(SlowFor(2s + phase + 1ms, 8, 5ms));
+                if (slow) steps.push_back(OnPumps(2s + phase + 1ms, 8, Slow(5ms)));
                 if (!command.later.empty()) steps.push_back(Keys(2700ms, command.later));
                 steps.push_back(Record(25s, seen));
                 RunBoard(1, steps);
@@ -205,7 +216,8 @@ TEST(ScoringTaps, APressWithACommandKeyScoresOnce) {
 // A press with a command key, and a second key that comes in any of the
 // PC's next looks, before or after the program has acted on the first:
 // one point, whether the second starts the clock, closes the names dialog
-// or sounds the buzzer, at every phase of the tick.
+// or sounds the buzzer, at every phase of the tick and however slowly the
+// machine runs meanwhile.
 TEST(ScoringTaps, APressWithAKeyAndAnotherJustAfterItScoresOnce) {
     struct TwoKeys {
         std::vector<std::string> open;
@@ -216,28 +228,31 @@ TEST(ScoringTaps, APressWithAKeyAndAnotherJustAfterItScoresOnce) {
     };
     for (const TwoKeys& keys : cases) {
         for (int pumps = 0; pumps < 8; ++pumps) {
-            for (nanoseconds phase = 0ms; phase < 55ms; phase += 9ms) {
-                SCOPED_TRACE((keys.open.empty() ? "" : "in the names dialog, ") + keys.first + " " + keys.second +
-                             " " + std::to_string(pumps) + " pumps later, phase " +
-                             std::to_string(phase.count() / 1'000'000) + " ms");
-                std::vector<Scores> seen;
-                std::vector<Step> steps;
-                if (!keys.open.empty()) steps.push_back(Keys(500ms, keys.open));
-                steps.push_back(Tap(1s + phase, kHomeUp));
-                steps.push_back(Keys(1s + phase, {keys.first}));
-                steps.push_back(KeysAtPump(1s + phase, pumps, {keys.second}));
-                steps.push_back(Keys(1500ms, {keys.later}));
-                steps.push_back(Record(23s, seen));
-                RunBoard(1, steps);
-                ASSERT_EQ(seen.size(), 1u);
-                if (keys.open.empty()) {
-                    EXPECT_EQ(seen[0].home, 1);
-                } else {
-                    // None once x's look has let it go, as a Shift let go
-                    // between the two keys: never two.
-                    EXPECT_LE(seen[0].home, 1);
+            for (bool slow : {false, true}) {
+                for (nanoseconds phase = 0ms; phase < 55ms; phase += 9ms) {
+                    SCOPED_TRACE((keys.open.empty() ? "" : "in the names dialog, ") + keys.first + " " + keys.second +
+                                 " " + std::to_string(pumps) + " pumps later, " + (slow ? "slow, " : "") + "phase " +
+                                 std::to_string(phase.count() / 1'000'000) + " ms");
+                    std::vector<Scores> seen;
+                    std::vector<Step> steps;
+                    if (!keys.open.empty()) steps.push_back(Keys(500ms, keys.open));
+                    steps.push_back(Tap(1s + phase, kHomeUp));
+                    steps.push_back(Keys(1s + phase, {keys.first}));
+                    steps.push_back(OnPumps(1s + phase, pumps + 1, KeysAtPump(pumps, {keys.second})));
+                    if (slow) steps.push_back(OnPumps(1s + phase, 8, Slow(5ms)));
+                    steps.push_back(Keys(1500ms, {keys.later}));
+                    steps.push_back(Record(23s, seen));
+                    RunBoard(1, steps);
+                    ASSERT_EQ(seen.size(), 1u);
+                    if (keys.open.empty()) {
+                        EXPECT_EQ(seen[0].home, 1);
+                    } else {
+                        // None once x's look has let it go, as a Shift let go
+                        // between the two keys: never two.
+                        EXPECT_LE(seen[0].home, 1);
+                    }
+                    EXPECT_EQ(seen[0].visitors, 0);
                 }
-                EXPECT_EQ(seen[0].visitors, 0);
             }
         }
     }
@@ -272,9 +287,9 @@ TEST(ScoringTaps, TheNamesDialogScoresTheSameOnASlowMachine) {
         SCOPED_TRACE("phase " + std::to_string(phase.count() / 1'000'000) + " ms");
         std::vector<Scores> seen;
         std::string visitors;
-        RunBoard(3, {Keys(1s, {"F3", "Enter"}), Tap(1100ms + phase, kVisitorsUp), SlowFor(1100ms + phase, 6, 10ms),
+        RunBoard(3, {Keys(1s, {"F3", "Enter"}), Tap(1100ms + phase, kVisitorsUp), OnPumps(1100ms + phase, 6, Slow(10ms)),
                      Tap(1200ms + phase, kHomeUp), Keys(1200ms + phase, {"x", "Enter"}),
-                     SlowFor(1200ms + phase, 6, 10ms), Record(1600ms, seen),
+                     OnPumps(1200ms + phase, 6, Slow(10ms)), Record(1600ms, seen),
                      {1600ms, [&](support::VirtualHost&) { visitors = State.VisitorName; }}});
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(visitors, "X");
@@ -294,7 +309,7 @@ TEST(ScoringTaps, APressWithTheKeyThatStartsTheClockScoresOnce) {
                 SCOPED_TRACE(key + ", " + std::to_string(each.count() / 1'000'000) + " ms a look, phase " +
                              std::to_string(phase.count() / 1'000'000) + " ms");
                 std::vector<Scores> seen;
-                RunBoard(3, {Tap(1s + phase, kVisitorsUp), Keys(1s + phase, {key}), SlowFor(1s + phase, 8, each),
+                RunBoard(3, {Tap(1s + phase, kVisitorsUp), Keys(1s + phase, {key}), OnPumps(1s + phase, 8, Slow(each)),
                              Keys(1500ms, {"-"}), Record(1800ms, seen)});
                 ASSERT_EQ(seen.size(), 1u);
                 EXPECT_EQ(seen[0].home, 0);
@@ -339,7 +354,7 @@ TEST(ScoringTaps, APressWhileTheBuzzerSoundsOrANoticeStandsScoresOnlyWithAKey) {
                     steps.push_back(Keys(at, wait.open));
                     steps.push_back(Tap(pressed, shift));
                     if (with_key) steps.push_back(Keys(pressed, wait.end.empty() ? std::vector<std::string>{"x"} : wait.end));
-                    if (slow) steps.push_back(SlowFor(pressed, 6, 10ms));
+                    if (slow) steps.push_back(OnPumps(pressed, 6, Slow(10ms)));
                     if (!with_key && !wait.end.empty()) steps.push_back(Keys(at + 500ms, wait.end));
                     steps.push_back(Record(at + wait.lasts + 400ms, seen));
                     at += wait.lasts + 1s;
@@ -387,7 +402,7 @@ TEST(ScoringTaps, EveryDialogScoresOnlyAPressWithTheKeysThatCloseIt) {
                         steps.push_back(Keys(at, dialog.open));
                         steps.push_back(Tap(at + 200ms + phase, shift));
                         if (!keys.empty()) steps.push_back(Keys(at + 200ms + phase, keys));
-                        if (slow) steps.push_back(SlowFor(at + 200ms + phase, 6, 10ms));
+                        if (slow) steps.push_back(OnPumps(at + 200ms + phase, 6, Slow(10ms)));
                         if (keys != dialog.close) steps.push_back(Keys(at + 500ms, dialog.close));
                         steps.push_back(Record(at + 900ms, seen));
                         at += 1s;
