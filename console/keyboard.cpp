@@ -2,7 +2,20 @@
 
 namespace console {
 
+void Keyboard::StartPump() {
+    keys_in_pump_ = false;
+    tap_in_pump_ = false;
+}
+
 bool Keyboard::Push(Keystroke key) {
+    // A key the full buffer drops came all the same: a press with it is
+    // still the key's company, as a Shift held with it would be seen.
+    keys_in_pump_ = true;
+    if (tap_in_pump_ && tap_) tap_->with_keys = true;
+    return Store(key);
+}
+
+bool Keyboard::Store(Keystroke key) {
     if (count_ == kCapacity) return false;
     ring_[static_cast<size_t>((head_ + count_) % kCapacity)] = key;
     ++count_;
@@ -41,25 +54,30 @@ void Keyboard::SetShiftBits(uint8_t bits, bool on) {
 }
 
 void Keyboard::TapShift(uint8_t bits) {
-    tap_ = bits;
+    tap_ = ScoringTap{bits, keys_in_pump_};
+    tap_in_pump_ = true;
     ++changes_;
 }
 
-std::optional<uint8_t> Keyboard::TakeTap() {
+std::optional<ScoringTap> Keyboard::TakeTap() {
     auto tap = tap_;
     tap_.reset();
     return tap;
 }
 
 void Keyboard::TakeAllFrom(Keyboard& other) {
-    while (auto key = other.Take()) Push(*key);
+    while (auto key = other.Take()) Store(*key);
     SetShiftFlags(other.ShiftFlags());
     if (other.ctrl_break_) {
         ctrl_break_ = true;
         other.ctrl_break_ = false;
         ++changes_;
     }
-    if (auto tap = other.TakeTap()) TapShift(*tap);
+    if (auto tap = other.TakeTap()) {
+        tap_ = tap;
+        tap_in_pump_ = false;
+        ++changes_;
+    }
 }
 
 void Keyboard::PressCtrlBreak() {

@@ -20,6 +20,14 @@ constexpr uint8_t kCapsLock = 0x40;
 constexpr uint8_t kInsert = 0x80;
 }  // namespace shift_bit
 
+// A scoring key's press as the PC is given it (Keyboard::TapShift): the
+// Shift bits it shows, and whether keys came with it, in the same pump of
+// the host's input, a key the full buffer dropped among them.
+struct ScoringTap {
+    uint8_t bits = 0;
+    bool with_keys = false;
+};
+
 // The BIOS keyboard: a ring of keystrokes, the shift-state byte and the
 // Ctrl-Break flag. Hosts write into it; the BIOS services read from it.
 class Keyboard {
@@ -27,6 +35,10 @@ public:
     // A PC's BIOS keeps 15 keystrokes; we keep more so that a paste or a
     // bench line of keys is not cut short. A full buffer drops the new key.
     static constexpr int kCapacity = 32;
+
+    // The host's input of one pump follows, until the next call: a scoring
+    // tap and the keys in it came together, in whatever order it gives them.
+    void StartPump();
 
     // Adds a keystroke at the end; false when the buffer is full.
     bool Push(Keystroke key);
@@ -52,7 +64,7 @@ public:
     // be. A new tap replaces the last.
     void TapShift(uint8_t bits);
     // The tap not yet taken by the PC, if any.
-    std::optional<uint8_t> TakeTap();
+    std::optional<ScoringTap> TakeTap();
 
     // The user pressed Ctrl-Break (or closed the window): as the BIOS does,
     // puts its keystroke (0, 0) in the buffer and raises the break flag,
@@ -61,8 +73,9 @@ public:
     bool CtrlBreakRaised() const { return ctrl_break_; }
     void ClearCtrlBreak() { ctrl_break_ = false; }
 
-    // Moves another keyboard's keystrokes (those that fit), shift state and
-    // break flag into this one, as if they came now, and leaves it empty.
+    // Moves another keyboard's keystrokes (those that fit), shift state,
+    // break flag and scoring tap into this one, as if they came now, and
+    // leaves it empty. The tap keeps the company it came in.
     void TakeAllFrom(Keyboard& other);
 
     // Grows with every change anything outside the program could see or
@@ -73,8 +86,13 @@ private:
     std::array<Keystroke, kCapacity> ring_{};
     int head_ = 0;
     int count_ = 0;
+    // Adds a keystroke at the end, from wherever it came.
+    bool Store(Keystroke key);
+
     uint8_t shift_flags_ = 0;
-    std::optional<uint8_t> tap_;
+    std::optional<ScoringTap> tap_;
+    bool keys_in_pump_ = false;  // the pump under way gave keys
+    bool tap_in_pump_ = false;   // ... and tap_'s press
     bool ctrl_break_ = false;
     uint64_t changes_ = 0;
 };

@@ -309,7 +309,7 @@ DosClock::TimeOfDay Machine::TimeOfDay() {
 void Machine::NoteKeyboardCheck() { time_.NoteKeyboardCheck(); }
 
 uint8_t Machine::ShiftStatus() {
-    if (auto bits = keyboard_.TakeTap()) tap_ = ShownTap{*bits};
+    if (auto tap = keyboard_.TakeTap()) tap_ = ShownTap{tap->bits, tap->with_keys};
     const bool poll_took_key = key_taken_since_shift_read_;
     key_taken_since_shift_read_ = false;
     tap_holds_tick_ = false;
@@ -318,8 +318,9 @@ uint8_t Machine::ShiftStatus() {
     // A tap that came with keys goes with the last of them: the program
     // takes them one a poll, and only the loop that takes the last may be
     // the one that scores it, as the names dialog's closing Enter is. Until
-    // then the looks show the Shift as it is.
-    if (!tap_.seen && !keyboard_.Empty()) return flags;
+    // then the looks show the Shift as it is. One that came alone is shown
+    // at once, as a Shift pressed then would be, whatever keys wait.
+    if (!tap_.seen && tap_.with_keys && !keyboard_.Empty()) return flags;
     // Let go once the program has had its chance:
     // - a poll that took no key returned it: a loop that scores reads the
     //   time and scores before it polls again, where a dialog's loop polls
@@ -365,24 +366,22 @@ std::chrono::nanoseconds Machine::ProgramTime() { return time_.Timeline(host_.No
 
 void Machine::WaitOnTimeline(std::chrono::nanoseconds duration) {
     const auto deadline = ProgramTime() + duration;
-    LetGoOfTapInDelay(!keyboard_.Empty());
+    LetGoOfTapInDelay();
     while (host_.Now() < deadline) {
-        const int keys_before = keyboard_.Count();
         WaitInHost(deadline);
-        LetGoOfTapInDelay(keyboard_.Count() > keys_before);
+        LetGoOfTapInDelay();
     }
     time_.ReachDeadline(deadline);
 }
 
-void Machine::LetGoOfTapInDelay(bool came_with_key) {
+void Machine::LetGoOfTapInDelay() {
     // A delay looks at neither the keys nor the shift state, and the loops
     // that wait out delays (a notice's half second, the buzzer's tones
     // between its looks for a key) score nothing until they end: a Shift
     // tapped there goes unseen, and so does a scoring tap. One that came
     // with a key is that key's company, for the poll that takes it.
-    auto bits = keyboard_.TakeTap();
-    if (!bits) return;
-    if (came_with_key) tap_ = ShownTap{*bits};
+    auto tap = keyboard_.TakeTap();
+    if (tap && tap->with_keys) tap_ = ShownTap{tap->bits, true};
 }
 
 // --- speaker ---
@@ -434,7 +433,8 @@ void Machine::PumpInput() {
             held_keys_.SetShiftFlags(keyboard_.ShiftFlags());
             holding_input_ = true;
         }
-        host_.PumpInput(held_keys_);
+        held_keys_.StartPump();
+    host_.PumpInput(held_keys_);
         // A key let go in the hold-up is let go at once: scoring for the
         // missed ticks as if it were still held would give points for the
         // stall as surely as a press would.
@@ -445,6 +445,7 @@ void Machine::PumpInput() {
         keyboard_.TakeAllFrom(held_keys_);
         holding_input_ = false;
     }
+    keyboard_.StartPump();
     host_.PumpInput(keyboard_);
 }
 

@@ -173,8 +173,8 @@ private:
     // Ends the scoring tap shown or still to be shown, if any.
     void LetGoOfTap();
     // Ends a scoring tap that reached the keyboard in a delay, unless it
-    // came with a key.
-    void LetGoOfTapInDelay(bool came_with_key);
+    // came with keys.
+    void LetGoOfTapInDelay();
 
     Host& host_;
     Options options_;
@@ -218,6 +218,7 @@ private:
     // it came alone in a delay, since neither sees a Shift.
     struct ShownTap {
         uint8_t bits = 0;       // 0: none
+        bool with_keys = false; // see ScoringTap
         bool seen = false;      // a shift status returned it
         bool keyless = false;   // ... in a poll that took no key
         uint64_t seen_tick = 0; // the program's tick when first returned

@@ -324,13 +324,15 @@ TEST(ScoringTaps, APressWithTheKeyThatStartsTheClockScoresOnce) {
 // while the buzzer sounds or a notice stands scores nothing, then or once
 // it has gone, as a Shift tapped there would; one that comes with a key
 // (the key that stops the buzzer, or one typed while a notice stands,
-// which waits for the board) scores once; wherever in the tick it comes
-// and however slowly the machine runs.
+// which waits for the board) scores once, also when the keys typed before
+// it have filled the keyboard's buffer and its own is dropped; wherever in
+// the tick it comes and however slowly the machine runs.
 TEST(ScoringTaps, APressWhileTheBuzzerSoundsOrANoticeStandsScoresOnlyWithAKey) {
     struct Wait {
         std::string name;
         std::vector<std::string> open, end;  // end: the keys that end it, if any
         nanoseconds lasts;
+        int typed_ahead = 0;  // keys typed while it stands, before the press
     };
     const std::vector<Wait> waits = {
         {"the buzzer", {"b"}, {"x"}, 500ms},
@@ -338,6 +340,7 @@ TEST(ScoringTaps, APressWhileTheBuzzerSoundsOrANoticeStandsScoresOnlyWithAKey) {
         {"the buzzer left to sound", {"b"}, {}, 21s},
         {"F4's notice", {"F4"}, {}, 500ms},
         {"S's notice", {"s"}, {}, 500ms},
+        {"F4's notice over a full buffer", {"F4"}, {}, 500ms, console::Keyboard::kCapacity},
     };
     for (const Wait& wait : waits) {
         for (bool slow : {false, true}) {
@@ -352,6 +355,7 @@ TEST(ScoringTaps, APressWhileTheBuzzerSoundsOrANoticeStandsScoresOnlyWithAKey) {
                 for (const auto& [shift, with_key] : presses) {
                     const nanoseconds pressed = at + 200ms + phase;
                     steps.push_back(Keys(at, wait.open));
+                    steps.push_back(Keys(at + 100ms, std::vector<std::string>(wait.typed_ahead, "x")));
                     steps.push_back(Tap(pressed, shift));
                     if (with_key) steps.push_back(Keys(pressed, wait.end.empty() ? std::vector<std::string>{"x"} : wait.end));
                     if (slow) steps.push_back(OnPumps(pressed, 6, Slow(10ms)));
