@@ -28,7 +28,7 @@ TEST_P(SoundOutputContract, PulsesAreExactlyTwoMillisecondsAndKeepToTheClock) {
     auto epoch = Clock::now();
     std::vector<console::ToneEvent> made;
     {
-        hosts::Speaker speaker(false, GetParam().to_file(sound_path_), epoch);
+        hosts::Speaker speaker(false, GetParam().to_file(sound_path_, environment_), epoch);
         ASSERT_TRUE(speaker.Audible());
         ASSERT_TRUE(OpenWithSilence(speaker, epoch));
         std::this_thread::sleep_for(50ms);

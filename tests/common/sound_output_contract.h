@@ -13,14 +13,17 @@
 #include <string>
 
 #include "hosts/common/sound_output.h"
+#include "scoped_environment.h"
 
 namespace sound_test {
 
 struct SoundOutputUnderTest {
     std::string name;
     // A new output whose default device writes raw 16-bit samples at
-    // 48 kHz to `sound_path` with no pacing of its own.
-    std::function<std::unique_ptr<hosts::SoundOutput>(const std::string& sound_path)> to_file;
+    // 48 kHz to `sound_path` with no pacing of its own; what it sets in the
+    // environment for that goes back as it was after the test.
+    std::function<std::unique_ptr<hosts::SoundOutput>(const std::string& sound_path, ScopedEnvironment& environment)>
+        to_file;
     // Run after the speaker is gone, whatever the test's end: checks that
     // the output let its sound system go, and removes what to_file wrote.
     std::function<void()> released = [] {};
@@ -36,6 +39,7 @@ public:
 
 protected:
     void TearDown() override;
+    ScopedEnvironment environment_;
     const std::string sound_path_;
 };
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "said.h"
 #include "speaker_pulses.h"
 #include "wave_analysis.h"
 
@@ -25,6 +26,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using sound_test::Off;
 using sound_test::On;
+using sound_test::Said;
 
 // What a RecordingOutput heard, kept beyond the output (the speaker owns it).
 struct Recording {
@@ -97,25 +99,6 @@ private:
     int buffer_samples_ = 0;
     std::atomic<bool> running_{false};
     std::thread thread_;
-};
-
-// The lines a speaker says, from whichever thread it says them on.
-class Said {
-public:
-    hosts::Speaker::Say Taker() {
-        return [this](const std::string& line) {
-            std::lock_guard lock(mutex_);
-            lines_.push_back(line);
-        };
-    }
-    std::vector<std::string> Lines() {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
 };
 
 std::unique_ptr<hosts::Speaker> MakeSpeaker(const std::shared_ptr<Recording>& recording, Clock::time_point epoch,

@@ -12,12 +12,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "hosts/common/speaker.h"
+#include "said.h"
+#include "scoped_environment.h"
 #include "sound_output_contract.h"
 #include "speaker_pulses.h"
 
@@ -25,14 +26,17 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using sound_test::Said;
+using sound_test::ScopedEnvironment;
 using sound_test::SoundOutputContract;
 using sound_test::SoundOutputUnderTest;
 
 // Points ALSA at a configuration of one default device, in a file of its
 // own: ALSA reads a file again only when its name, size or time changes.
-void WriteDefaultDevice(const std::string& config_path, const std::string& definition) {
+void WriteDefaultDevice(const std::string& config_path, const std::string& definition,
+                        ScopedEnvironment& environment) {
     std::ofstream(config_path) << "pcm.!default " << definition << "\n";
-    setenv("ALSA_CONFIG_PATH", config_path.c_str(), 1);
+    environment.Set("ALSA_CONFIG_PATH", config_path);
 }
 
 std::string ConfigPath(const std::string& name) {
@@ -45,23 +49,19 @@ INSTANTIATE_TEST_SUITE_P(
     Alsa, SoundOutputContract,
     testing::Values(SoundOutputUnderTest{
         "alsa",
-        [](const std::string& sound_path) -> std::unique_ptr<hosts::SoundOutput> {
+        [](const std::string& sound_path, ScopedEnvironment& environment) -> std::unique_ptr<hosts::SoundOutput> {
             WriteDefaultDevice(ConfigPath("contract"),
-                       "{ type file; slave.pcm { type null }; file \"" + sound_path + "\"; format \"raw\" }");
+                               "{ type file; slave.pcm { type null }; file \"" + sound_path + "\"; format \"raw\" }",
+                               environment);
             return std::make_unique<hosts::AlsaSoundOutput>();
         },
-        [] {
-            unsetenv("ALSA_CONFIG_PATH");
-            std::remove(ConfigPath("contract").c_str());
-        }}));
+        [] { std::remove(ConfigPath("contract").c_str()); }}));
 
 class AlsaSoundOutput : public ::testing::Test {
 protected:
-    void UseDefault(const std::string& definition) { WriteDefaultDevice(config_path_, definition); }
-    void TearDown() override {
-        unsetenv("ALSA_CONFIG_PATH");
-        std::remove(config_path_.c_str());
-    }
+    void UseDefault(const std::string& definition) { WriteDefaultDevice(config_path_, definition, environment_); }
+    void TearDown() override { std::remove(config_path_.c_str()); }
+    ScopedEnvironment environment_;
     const std::string config_path_ = ConfigPath(testing::UnitTest::GetInstance()->current_test_info()->name());
 };
 
@@ -92,23 +92,14 @@ TEST_F(AlsaSoundOutput, ADeviceThatFailsIsLetGoAfterTheNextSilence) {
 // reason.
 TEST_F(AlsaSoundOutput, ADefaultThatCannotOpenIsSaidOnceAndAlsaPrintsNothing) {
     UseDefault("\"no_such_device\"");
-    std::vector<std::string> said;
-    std::mutex said_mutex;
+    Said said;
     testing::internal::CaptureStderr();
     {
-        hosts::Speaker speaker(false, std::make_unique<hosts::AlsaSoundOutput>(), Clock::now(),
-                               [&](const std::string& line) {
-                                   std::lock_guard lock(said_mutex);
-                                   said.push_back(line);
-                               });
+        hosts::Speaker speaker(false, std::make_unique<hosts::AlsaSoundOutput>(), Clock::now(), said.Taker());
         ASSERT_TRUE(speaker.Audible());
-        auto said_lines = [&] {
-            std::lock_guard lock(said_mutex);
-            return said.size();
-        };
         speaker.Play(sound_test::On(0ns, 1000));
         auto until = Clock::now() + 5s;
-        while (said_lines() == 0 && Clock::now() < until) std::this_thread::sleep_for(5ms);
+        while (said.Lines().empty() && Clock::now() < until) std::this_thread::sleep_for(5ms);
         // A tone after the pause tries the device again: not said again.
         std::this_thread::sleep_for(1200ms);
         speaker.Play(sound_test::Off(0ns));
@@ -116,8 +107,9 @@ TEST_F(AlsaSoundOutput, ADefaultThatCannotOpenIsSaidOnceAndAlsaPrintsNothing) {
         EXPECT_FALSE(speaker.DeviceOpen());
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    ASSERT_EQ(said.size(), 1u);
-    EXPECT_EQ(said[0], "scoreboard: no audio device (No such file or directory); the speaker is silent");
+    const std::vector<std::string> lines = said.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "scoreboard: no audio device (No such file or directory); the speaker is silent");
 }
 
 }  // namespace
