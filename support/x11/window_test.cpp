@@ -26,6 +26,9 @@ void WindowTest::TearDownTestSuite() {
 
 void WindowTest::TearDown() {
     program_.reset();
+    // Under the sanitizers a program that ended by itself has been checked
+    // for leaks and wrongs at its end, the windows' and SDL's included.
+    EXPECT_EQ(Said().find("Sanitizer"), std::string::npos) << "the program's end was reported";
     if (HasFailure()) std::cerr << "the program said:\n" << Said() << "\n";
     std::remove(log_path_.c_str());
     if (x_->Ok()) x_->WaitGone("Scoreboard", closing_);

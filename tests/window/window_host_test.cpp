@@ -56,10 +56,6 @@ protected:
     // Starts the scoreboard in a window and waits for it to show.
     void Start(std::map<std::string, std::string> env = {}, const std::string& frontend = "--frontend=window",
                const std::string& option = "", const std::string& second_option = "") {
-        // Under AddressSanitizer the leak check at exit would report the
-        // system's OpenGL and X libraries' own allocations and replace the
-        // program's exit code; the tests look at behaviour.
-        env["ASAN_OPTIONS"] = "detect_leaks=0";
         std::vector<std::string> argv{SCOREBOARD_BINARY};
         if (!frontend.empty()) argv.push_back(frontend);
         if (!option.empty()) argv.push_back(option);
@@ -168,7 +164,7 @@ TEST(WindowHostLetters, FillTheirCellsFullScreenAt1280x720And1920x1080) {
         XSession x(width, height);
         ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
         Child program({SCOREBOARD_BINARY, "--frontend=window", "--fullscreen"},
-                      {{"DISPLAY", x.DisplayName()}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+                      {{"DISPLAY", x.DisplayName()}, {"SDL_AUDIODRIVER", "dummy"}});
         auto window = x.FindWindow("Scoreboard", 5s);
         ASSERT_TRUE(window) << "no window appeared";
         x.Focus(*window);
@@ -217,8 +213,7 @@ TEST(WindowHostOffscreen, RunsWithoutADisplayOnSdlsOffscreenDriverAndEndsOnSigte
     // No X at all: SDL draws into memory. SIGTERM ends the program with
     // 143, as in the terminal.
     Child program({SCOREBOARD_BINARY, "--frontend=window"},
-                  {{"DISPLAY", ""}, {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"},
-                   {"ASAN_OPTIONS", "detect_leaks=0"}});
+                  {{"DISPLAY", ""}, {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}});
     EXPECT_FALSE(program.Wait(1500ms)) << "it ended by itself";
     kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.Wait(5s), std::optional<int>(143));
@@ -249,7 +244,7 @@ TEST(WindowHostOffscreen, FailingSdlCallsAreSaidOnceAndHandled) {
         const std::string output = "/tmp/window_host_test_failures_" + std::to_string(getpid()) + ".txt";
         std::map<std::string, std::string> env = {
             {"DISPLAY", ""}, {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"},
-            {"ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0"}, {"LD_PRELOAD", SDL_FAILURES_LIBRARY},
+            {"ASAN_OPTIONS", "verify_asan_link_order=0"}, {"LD_PRELOAD", SDL_FAILURES_LIBRARY},
             {"SCOREBOARD_FAIL_SDL", c.fail}};
         if (c.renderer) env["SDL_RENDER_DRIVER"] = "software";
         {
@@ -510,7 +505,7 @@ TEST(WindowHostDisplays, ADisplayConnectedTakesTheHallsWindowFullScreen) {
     ASSERT_TRUE(x.Ok()) << "Xorg with the dummy driver did not start";
     const std::string log_path = "/tmp/window_host_displays_" + std::to_string(getpid()) + ".log";
     Child program({SCOREBOARD_BINARY, "--frontend=window", "--audience"},
-                  {{"DISPLAY", x.DisplayName()}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                  {{"DISPLAY", x.DisplayName()}, {"SDL_AUDIODRIVER", "dummy"}},
                   log_path);
     auto window = x.FindWindow("Scoreboard", 5s);
     auto hall = x.FindWindow("Scoreboard audience", 5s);
@@ -749,7 +744,7 @@ TEST(WindowHostDisplayLost, EndsAsTheProgramWithTheSpeakerClosedWhenTheXServerDi
     const std::string base = "/tmp/window_host_lost_" + std::to_string(getpid());
     Child program({SCOREBOARD_BINARY, "--frontend=window"},
                   {{"DISPLAY", x.DisplayName()}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", base + ".raw"},
-                   {"SDL_DISKAUDIODELAY", "0"}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                   {"SDL_DISKAUDIODELAY", "0"}},
                   base + ".log");
     auto window = x.FindWindow("Scoreboard", 5s);
     ASSERT_TRUE(window) << "no window appeared";
