@@ -142,7 +142,7 @@ std::vector<std::string> DifferingCells(const Screenshot& shot, Picture picture,
                 for (int x = column * cell_width; x < (column + 1) * cell_width; ++x) {
                     const int at_x = picture.left + x, at_y = picture.top + y;
                     const bool inside = at_x >= 0 && at_y >= 0 && at_x < shot.width && at_y < shot.height;
-                    if (!inside || shot.At(at_x, at_y) != expected.At(x, y)) ++wrong;
+                    if (!inside || !shot.Shows(at_x, at_y, expected.At(x, y))) ++wrong;
                 }
             }
             if (wrong > 0) {

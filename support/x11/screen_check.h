@@ -42,8 +42,9 @@ struct Picture {
 };
 
 // The cells whose pixels are not exactly as the window's text renderer
-// draws them in cells of that size (blinking characters shown, no cursor);
-// empty when the picture shows the cells.
+// draws them in cells of that size (blinking characters shown, no cursor),
+// each colour as the screen's depth holds it; empty when the picture shows
+// the cells.
 std::vector<std::string> DifferingCells(const Screenshot& shot, Picture picture, const Cells& cells);
 
 std::string Join(const std::vector<std::string>& lines, size_t most = 10);

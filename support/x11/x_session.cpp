@@ -39,9 +39,29 @@ std::string DummyConfig(int width, int height) {
            "    Virtual 4096 2048\n  EndSubSection\nEndSection\n";
 }
 
+// One channel of a TrueColor visual's pixels as its byte of 0xRRGGBB holds
+// it (`at`: the byte's lowest bit): its top eight bits, at the byte's top.
+class ChannelBits {
+public:
+    ChannelBits(unsigned long mask, int at) : mask_(mask), at_(at) {
+        for (; mask != 0 && (mask & 1) == 0; mask >>= 1) ++shift_;
+        for (; mask & 1; mask >>= 1) ++bits_;
+    }
+    uint32_t Of(unsigned long pixel) const {
+        const auto value = static_cast<uint32_t>((pixel & mask_) >> shift_);
+        return (bits_ >= 8 ? value >> (bits_ - 8) : value << (8 - bits_)) << at_;
+    }
+    uint32_t Kept() const { return (bits_ >= 8 ? 0xFFu : (0xFFu << (8 - bits_)) & 0xFFu) << at_; }
+
+private:
+    unsigned long mask_;
+    int at_;
+    int shift_ = 0, bits_ = 0;
+};
+
 }  // namespace
 
-XSession::XSession(int width, int height, Server server) {
+XSession::XSession(int width, int height, Server server, int depth) {
     if (server == Server::XorgDummy) {
         char dir[] = "/tmp/x_session_XXXXXX";
         if (!mkdtemp(dir)) return;
@@ -65,7 +85,7 @@ XSession::XSession(int width, int height, Server server) {
                    "-logfile", log.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
-        std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                "-noreset", static_cast<char*>(nullptr));
         _exit(127);
@@ -168,6 +188,12 @@ Geometry XSession::GeometryOf(unsigned long window) {
     return {attributes.x, attributes.y, attributes.width, attributes.height};
 }
 
+int XSession::DepthOf(unsigned long window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(Dpy(display_), window, &attributes)) return 0;
+    return attributes.depth;
+}
+
 Screenshot XSession::IconOf(unsigned long window) {
     Display* d = Dpy(display_);
     Screenshot icon;
@@ -217,10 +243,17 @@ Screenshot XSession::CaptureRegion(int x, int y, int width, int height) {
     shot.width = width;
     shot.height = height;
     shot.pixels.resize(static_cast<size_t>(width * height));
+    // Each channel's bits of the visual's pixel, at the top of its byte,
+    // where they are not already 0xRRGGBB (a screen of 24 bits).
+    const ChannelBits red(image->red_mask, 16), green(image->green_mask, 8), blue(image->blue_mask, 0);
+    const bool as_is = (image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 && image->blue_mask == 0xFF) ||
+                       (image->red_mask | image->green_mask | image->blue_mask) == 0;
+    if (!as_is) shot.kept_bits = red.Kept() | green.Kept() | blue.Kept();
     for (int row = 0; row < height; ++row) {
         for (int column = 0; column < width; ++column) {
+            const unsigned long pixel = XGetPixel(image, column, row);
             shot.pixels[static_cast<size_t>(row * width + column)] =
-                static_cast<uint32_t>(XGetPixel(image, column, row) & 0xFFFFFF);
+                as_is ? static_cast<uint32_t>(pixel & 0xFFFFFF) : red.Of(pixel) | green.Of(pixel) | blue.Of(pixel);
         }
     }
     XDestroyImage(image);

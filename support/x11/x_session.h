@@ -18,7 +18,12 @@ namespace support {
 struct Screenshot {
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;  // 0xRRGGBB
+    // The bits of 0xRRGGBB the screen keeps: fewer on a screen of fewer
+    // than 24 bits a pixel, whose pixels are each channel's top bits.
+    uint32_t kept_bits = 0xFFFFFF;
     uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+    // The pixel is the colour 0xRRGGBB as this screen can hold it.
+    bool Shows(int x, int y, uint32_t rgb) const { return At(x, y) == (rgb & kept_bits); }
 };
 
 struct Geometry {
@@ -56,8 +61,9 @@ public:
         // projector plugged in. Xorg takes its -config only from root.
         XorgDummy,
     };
-    // Starts the server on a free display with one screen of width x height.
-    XSession(int width, int height, Server server = Server::Xvfb);
+    // Starts the server on a free display with one screen of width x height,
+    // `depth` bits a pixel (Xvfb's; Xorg's dummy is 24).
+    XSession(int width, int height, Server server = Server::Xvfb, int depth = 24);
     ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
@@ -71,6 +77,8 @@ public:
     // Waits until no window of that name is shown.
     void WaitGone(const std::string& name, std::chrono::milliseconds timeout);
     Geometry GeometryOf(unsigned long window);
+    // The bits a pixel of the window's visual holds.
+    int DepthOf(unsigned long window);
     // The window's first icon (_NET_WM_ICON), its pixels 0xAARRGGBB; empty when it has none.
     Screenshot IconOf(unsigned long window);
     // The window's class (WM_CLASS's second string), by which a desktop

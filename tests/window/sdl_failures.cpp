@@ -3,9 +3,10 @@
 //
 // SCOREBOARD_FAIL_SDL=NAME:N makes the SDL call NAME (SDL_CreateTexture,
 // SDL_LockTexture, SDL_RenderCopy, SDL_UpdateWindowSurface,
-// SDL_UpdateWindowSurfaceRects or SDL_SetWindowFullscreen) fail from its
-// Nth call on, N counted from 1. Only calls from the program pass through
-// here; SDL's calls within itself do not.
+// SDL_UpdateWindowSurfaceRects, SDL_SetWindowFullscreen or SDL_UpperBlit,
+// which is SDL_BlitSurface) fail from its Nth call on, N counted from 1;
+// NAME:N-M from its Nth to its Mth call only. Only calls from the program
+// pass through here; SDL's calls within itself do not.
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -23,7 +24,10 @@ bool Fails(const char* name) {
     if (!setting) return false;
     const char* colon = std::strchr(setting, ':');
     if (!colon || std::string(setting, colon) != name) return false;
-    if (++calls < std::atoi(colon + 1)) return false;
+    char* last = nullptr;
+    const long first = std::strtol(colon + 1, &last, 10);
+    ++calls;
+    if (calls < first || (*last == '-' && calls > std::atol(last + 1))) return false;
     SDL_SetError("%s failed as the test asked", name);
     return true;
 }
@@ -65,6 +69,11 @@ int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int 
 int SDL_SetWindowFullscreen(SDL_Window* window, Uint32 flags) {
     if (Fails("SDL_SetWindowFullscreen")) return -1;
     return Real<decltype(&SDL_SetWindowFullscreen)>("SDL_SetWindowFullscreen")(window, flags);
+}
+
+int SDL_UpperBlit(SDL_Surface* from, const SDL_Rect* from_rect, SDL_Surface* to, SDL_Rect* to_rect) {
+    if (Fails("SDL_UpperBlit")) return -1;
+    return Real<decltype(&SDL_UpperBlit)>("SDL_UpperBlit")(from, from_rect, to, to_rect);
 }
 
 }  // extern "C"

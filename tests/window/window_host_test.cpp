@@ -140,6 +140,43 @@ TEST_F(WindowHost, DrawsTheSameThroughAnOpenGlRenderer) {
     EXPECT_EQ(WaitForCells(board, 3s, true), "");
 }
 
+// On a display of 16 bits a pixel the window's surface takes none of the
+// renderer's 32-bit pixels: the picture is drawn into one of its own and
+// converted onto the surface, whole at first and then cell by cell.
+class WindowHostOn16BitDisplay : public WindowHost {
+protected:
+    static void SetUpTestSuite() { x_ = new XSession(kScreenWidth, kScreenHeight, XSession::Server::Xvfb, 16); }
+
+    // Starts the scoreboard, and skips the test where its window does not
+    // draw at 16 bits, so that the conversion is never passed untried.
+    void StartAt16Bits(std::map<std::string, std::string> env = {}) {
+        if (!x_->Ok()) GTEST_SKIP() << "Xvfb makes no screen of 16 bits a pixel here";
+        Start(std::move(env));
+        if (HasFatalFailure()) return;
+        const int depth = x_->DepthOf(window_);
+        if (depth != 16) GTEST_SKIP() << "the window took a visual of " << depth << " bits, not the screen's 16";
+    }
+};
+
+TEST_F(WindowHostOn16BitDisplay, ShowsTheBoardConvertedAndEachChangeAfterIt) {
+    StartAt16Bits();
+    if (IsSkipped() || HasFatalFailure()) return;
+    WaitForBoard();
+    const std::string script = "wait 6000\n" + TapKeys(*x_, {tap::kLeftShift, tap::kRightShift});
+    EXPECT_EQ(WaitForCells(BenchCells(script), 2s), "");
+}
+
+// The title panel's picture fails to reach the surface (its copy fails
+// once): the next frame converts every cell again, and none stays stale.
+TEST_F(WindowHostOn16BitDisplay, APictureThatFailedToReachTheSurfaceIsDrawnWholeNext) {
+    StartAt16Bits({{"LD_PRELOAD", SDL_FAILURES_LIBRARY},
+                   {"SCOREBOARD_FAIL_SDL", "SDL_UpperBlit:1-1"},
+                   {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    if (IsSkipped() || HasFatalFailure()) return;
+    EXPECT_EQ(WaitForCells(BenchCells("wait 1000\n"), 3s), "");
+    EXPECT_NE(Said().find("the window cannot be drawn (SDL_UpperBlit failed"), std::string::npos) << Said();
+}
+
 TEST_F(WindowHost, OnAnMdaShowsNormalBrightAndReverse) {
     monochrome_ = true;
     Start({}, "--frontend=window", "--adapter=mda");
