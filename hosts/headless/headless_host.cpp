@@ -1,6 +1,5 @@
 #include "headless_host.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -13,14 +12,10 @@ namespace hosts {
 
 HeadlessHost::HeadlessHost(std::istream& script, std::ostream& out, std::ostream& err,
                            std::chrono::nanoseconds start_of_day)
-    : reader_(script), out_(out), err_(err), clock_(start_of_day) {
-    screen_.cells = cells_.data();
-}
+    : reader_(script), out_(out), err_(err), clock_(start_of_day) {}
 
 void HeadlessHost::Present(const console::TextScreen& screen) {
-    std::copy(screen.cells, screen.cells + console::TextScreen::kBytes, cells_.begin());
-    screen_ = screen;
-    screen_.cells = cells_.data();
+    screen_.CopyFrom(screen);
 }
 
 void HeadlessHost::Speaker(const console::ToneEvent& event) {
@@ -180,19 +175,19 @@ void HeadlessHost::Answer(BenchQuery query) {
     switch (query) {
     case BenchQuery::Screen: {
         std::string text;
-        AppendScreenLines(text, screen_);
+        AppendScreenLines(text, screen_.View());
         out_ << text;
         break;
     }
     case BenchQuery::Attrs: {
         std::string text;
-        AppendAttrLines(text, screen_);
+        AppendAttrLines(text, screen_.View());
         out_ << text;
         break;
     }
     case BenchQuery::Cursor: {
         std::string text;
-        AppendCursorLine(text, screen_);
+        AppendCursorLine(text, screen_.View());
         out_ << text;
         break;
     }
@@ -227,8 +222,9 @@ void HeadlessHost::Answer(BenchQuery query) {
 
 void HeadlessHost::AnswerCell(const BenchCell& cell) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%u %02X\n", screen_.Char(cell.column - 1, cell.row - 1),
-                  screen_.Attr(cell.column - 1, cell.row - 1));
+    const console::TextScreen screen = screen_.View();
+    std::snprintf(buffer, sizeof buffer, "%u %02X\n", screen.Char(cell.column - 1, cell.row - 1),
+                  screen.Attr(cell.column - 1, cell.row - 1));
     out_ << buffer;
 }
 

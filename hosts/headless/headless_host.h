@@ -14,7 +14,6 @@
 //  - memory bounded whatever the script does: the speaker changes kept for
 //    the next `sound` stop at kLongestSoundLog, and the answer counts the rest
 
-#include <array>
 #include <chrono>
 #include <deque>
 #include <istream>
@@ -25,6 +24,7 @@
 #include "bench_script.h"
 #include "console/dos_clock.h"
 #include "console/host.h"
+#include "hosts/common/screen_copy.h"
 
 namespace hosts {
 
@@ -84,8 +84,7 @@ private:
     std::chrono::nanoseconds wait_until_{0};
     std::deque<Pending> pending_;
     // A copy of the latest screen, so that it can be read after the PC is gone.
-    std::array<uint8_t, console::TextScreen::kBytes> cells_{};
-    console::TextScreen screen_;
+    ScreenCopy screen_;
     std::vector<console::ToneEvent> tones_;
     uint64_t tones_dropped_ = 0;
     bool write_failed_ = false;

@@ -1,24 +1,6 @@
 #include "hosts/serve/screen_feed.h"
 
-#include <algorithm>
-
 namespace hosts {
-
-void ScreenCopy::CopyFrom(const console::TextScreen& screen) {
-    std::copy(screen.cells, screen.cells + console::TextScreen::kBytes, cells.begin());
-    shown = screen;
-    // A copy points into nothing of the PC's: its cells are its own, and a
-    // board beneath is the publisher's to choose (the hall's view) before it
-    // copies.
-    shown.cells = nullptr;
-    shown.board_beneath = nullptr;
-}
-
-console::TextScreen ScreenCopy::View() const {
-    console::TextScreen view = shown;
-    view.cells = cells.data();
-    return view;
-}
 
 void ScreenFeed::Publish(const console::TextScreen& screen) {
     slots_[static_cast<size_t>(back_)].CopyFrom(screen);

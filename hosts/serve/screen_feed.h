@@ -13,21 +13,9 @@
 #include <vector>
 
 #include "console/host.h"
+#include "hosts/common/screen_copy.h"
 
 namespace hosts {
-
-// A copy of what the emulated PC shows, owned by whoever holds it.
-struct ScreenCopy {
-    std::array<uint8_t, console::TextScreen::kBytes> cells{};
-    // The rest of the screen, copied whole so that nothing the PC shows is
-    // left behind; its pointers stay null, so that no copy points into the
-    // PC's memory or into another copy's cells.
-    console::TextScreen shown;
-
-    void CopyFrom(const console::TextScreen& screen);
-    // A view of this copy; valid while the copy lives.
-    console::TextScreen View() const;
-};
 
 class ScreenFeed {
 public:

@@ -24,6 +24,7 @@
 #include "console/keyboard.h"
 #include "hosts/common/screen_note.h"
 #include "hosts/common/real_time_host.h"
+#include "hosts/common/screen_copy.h"
 #include "hosts/common/scoring_keys.h"
 #include "hosts/terminal/alsa_sound_output.h"
 #include "hosts/terminal/terminal_environment.h"
@@ -112,9 +113,7 @@ public:
     TerminalHost(const HostOptions& options, const TerminalEnvironment& environment, int in_fd, int out_fd,
                  bool own_out_fd, const termios& saved)
         : options_(options), environment_(environment), in_fd_(in_fd), out_fd_(out_fd), own_out_fd_(own_out_fd),
-          saved_(saved) {
-        newest_.cells = newest_cells_.data();
-    }
+          saved_(saved) {}
 
     ~TerminalHost() override;
 
@@ -177,8 +176,7 @@ private:
     // Output.
     RenderCapabilities capabilities_;
     TerminalPicture shown_;
-    std::array<uint8_t, console::TextScreen::kBytes> newest_cells_{};
-    console::TextScreen newest_;
+    ScreenCopy newest_;
     bool has_screen_ = false;
     std::vector<std::string> note_lines_;
     ScreenNote note_;
@@ -398,12 +396,7 @@ void TerminalHost::PumpInput(console::Keyboard& keyboard) {
 }
 
 void TerminalHost::Present(const console::TextScreen& screen) {
-    std::memcpy(newest_cells_.data(), screen.cells, newest_cells_.size());
-    // Copied whole, so that nothing the PC shows is left behind; the copy
-    // points at the host's own cells and into nothing of the PC's.
-    newest_ = screen;
-    newest_.cells = newest_cells_.data();
-    newest_.board_beneath = nullptr;
+    newest_.CopyFrom(screen);
     has_screen_ = true;
     dirty_ = true;
     const nanoseconds now = Now();
@@ -555,10 +548,10 @@ void TerminalHost::CheckNote(nanoseconds now) {
 
 void TerminalHost::WriteNewest(nanoseconds now) {
     note_drawn_ = note_.Standing(now);
-    console::TextScreen picture = newest_;
+    console::TextScreen picture = newest_.View();
     std::array<uint8_t, console::TextScreen::kBytes> noted;
     if (note_drawn_) {
-        noted = newest_cells_;
+        noted = newest_.cells;
         LayNoteOver(noted, note_.Lines());
         picture.cells = noted.data();
     }

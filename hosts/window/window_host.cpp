@@ -52,6 +52,7 @@
 
 #include "console/keyboard.h"
 #include "hosts/common/scoring_keys.h"
+#include "hosts/common/screen_copy.h"
 #include "hosts/common/screen_note.h"
 #include "hosts/common/real_time_host.h"
 #include "hosts/window/audience_window.h"
@@ -243,11 +244,9 @@ private:
     bool have_screen_ = false;
     bool screen_dirty_ = false;  // a screen not yet drawn
     bool repaint_ = true;        // the whole output must be drawn or sent again
-    std::array<uint8_t, console::TextScreen::kBytes> pc_cells_{};  // as the PC's screen has them
-    std::array<uint8_t, console::TextScreen::kBytes> hall_cells_{};  // the board, as the hall sees it
-    console::TextScreen hall_screen_;
-    std::array<uint8_t, console::TextScreen::kBytes> cells_{};     // as drawn
-    console::TextScreen screen_;
+    ScreenCopy pc_;     // as the PC's screen has it
+    ScreenCopy hall_;   // the board, as the hall sees it
+    ScreenCopy drawn_;  // the PC's, with the note laid over it
     ScreenNote note_;
     bool note_drawn_ = false;
     bool blink_on_ = true, cursor_on_ = true;  // the phases last drawn
@@ -455,14 +454,8 @@ void WindowHost::Layout() {
 }
 
 void WindowHost::Present(const console::TextScreen& screen) {
-    std::copy(screen.cells, screen.cells + console::TextScreen::kBytes, pc_cells_.begin());
-    screen_ = screen;
-    screen_.cells = cells_.data();
-    screen_.board_beneath = nullptr;
-    const console::TextScreen& hall = screen.ForHall();
-    std::copy(hall.cells, hall.cells + console::TextScreen::kBytes, hall_cells_.begin());
-    hall_screen_ = hall;
-    hall_screen_.cells = hall_cells_.data();
+    pc_.CopyFrom(screen);
+    hall_.CopyFrom(screen.ForHall());
     have_screen_ = true;
     nanoseconds now = Now();
     Compose(now);
@@ -471,15 +464,15 @@ void WindowHost::Present(const console::TextScreen& screen) {
 }
 
 void WindowHost::Compose(nanoseconds now) {
-    cells_ = pc_cells_;
+    drawn_ = pc_;
     note_drawn_ = note_.Standing(now);
-    if (note_drawn_) LayNoteOver(cells_, note_.Lines());
+    if (note_drawn_) LayNoteOver(drawn_.cells, note_.Lines());
     screen_dirty_ = true;
     blinking_cells_ = false;
-    for (int i = 1; i < console::TextScreen::kBytes; i += 2) blinking_cells_ |= (cells_[static_cast<size_t>(i)] & 0x80) != 0;
+    for (int i = 1; i < console::TextScreen::kBytes; i += 2) blinking_cells_ |= (drawn_.cells[static_cast<size_t>(i)] & 0x80) != 0;
 }
 
-bool WindowHost::ScreenBlinks() const { return have_screen_ && (screen_.cursor_visible || blinking_cells_); }
+bool WindowHost::ScreenBlinks() const { return have_screen_ && (drawn_.shown.cursor_visible || blinking_cells_); }
 
 bool WindowHost::BlinkTurned(nanoseconds now) const {
     if (!ScreenBlinks()) return false;
@@ -488,7 +481,7 @@ bool WindowHost::BlinkTurned(nanoseconds now) const {
 
 nanoseconds WindowHost::NextBlinkChange(nanoseconds now) const {
     if (!ScreenBlinks()) return nanoseconds::max();
-    nanoseconds half = screen_.cursor_visible ? kCursorBlinkHalf : kCharacterBlinkHalf;
+    nanoseconds half = drawn_.shown.cursor_visible ? kCursorBlinkHalf : kCharacterBlinkHalf;
     return (now / half + 1) * half;
 }
 
@@ -496,13 +489,13 @@ void WindowHost::DrawFrame(nanoseconds now) {
     if (!have_screen_) return;
     blink_on_ = (now / kCharacterBlinkHalf) % 2 == 0;
     cursor_on_ = (now / kCursorBlinkHalf) % 2 == 0;
-    const PixelRect changed = text_.Take(screen_, blink_on_, cursor_on_);
+    const PixelRect changed = text_.Take(drawn_.View(), blink_on_, cursor_on_);
     screen_dirty_ = false;
     input_unanswered_ = false;
     // The hall sees the board in the same frame, without the operator's
     // notes and dialogs; a window that cannot be drawn is closed, the
     // operator's goes on.
-    if (audience_ && !audience_->Draw(hall_screen_, blink_on_, cursor_on_)) {
+    if (audience_ && !audience_->Draw(hall_.View(), blink_on_, cursor_on_)) {
         std::cerr << "scoreboard: the audience's window cannot be drawn (" << SDL_GetError() << "); closing it\n";
         audience_->Close();
     }
@@ -814,7 +807,7 @@ bool WindowHost::LooksLikeAFreshStart() const {
     // The board as the hall sees it: a help sheet or a dialog over a board
     // as it started loses nothing either.
     return std::any_of(options_.fresh_start_screens.begin(), options_.fresh_start_screens.end(),
-                       [this](const auto& fresh) { return fresh == hall_cells_; });
+                       [this](const auto& fresh) { return fresh == hall_.cells; });
 }
 
 void WindowHost::OpenHall(int display) {
