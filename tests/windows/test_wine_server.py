@@ -45,15 +45,11 @@ class SharedServer(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.place = tempfile.mkdtemp(prefix="scoreboard-wine-server-test-")
+        # Gone even where the prefix could not be made.
+        cls.addClassCleanup(shutil.rmtree, cls.place, ignore_errors=True)
         cls.env = dict(os.environ, WINEPREFIX=os.path.join(cls.place, "wine-prefix"))
         cls.env.pop("DISPLAY", None)
         subprocess.run([WINE_RUN, "--make-prefix"], env=cls.env, check=True, timeout=240)
-
-    @classmethod
-    def tearDownClass(cls):
-        subprocess.run([WINESERVER, "--kill"], env=cls.env, check=False)
-        subprocess.run([WINESERVER, "--wait"], env=cls.env, check=False)
-        shutil.rmtree(cls.place, ignore_errors=True)
 
     def tearDown(self):
         # Whatever a failed test left running, gone before the next.
