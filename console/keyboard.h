@@ -83,12 +83,12 @@ public:
     uint64_t Changes() const { return changes_; }
 
 private:
-    std::array<Keystroke, kCapacity> ring_{};
-    int head_ = 0;
-    int count_ = 0;
     // Adds a keystroke at the end, from wherever it came.
     bool Store(Keystroke key);
 
+    std::array<Keystroke, kCapacity> ring_{};
+    int head_ = 0;
+    int count_ = 0;
     uint8_t shift_flags_ = 0;
     std::optional<ScoringTap> tap_;
     bool keys_in_pump_ = false;  // the pump under way gave keys
