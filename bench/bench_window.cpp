@@ -41,6 +41,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -292,10 +293,6 @@ int CannotMeasure(const std::string& what) {
 const std::string kBoard = "wait 6000\n";
 const std::string kCountingUp = "wait 6000\nkey F4\nwait 1000\nkey Enter\n";
 
-double ShownClockMs(Session& session, double around_ms) {
-    return support::ShownClockMs(session.x_.Capture(), session.At(), kCountingUp, around_ms);
-}
-
 // What sound costs the window: the program in the default environment
 // (without a sound card, the speaker finds out at the start that no device
 // opens), the same with SDL's dummy driver, and the minimal SDL window (the anchor),
@@ -534,20 +531,29 @@ int main(int argc, char** argv) {
     const double running_cpu = session.CpuPercentOver(20s);
     if (running_cpu < 0) return CannotMeasure("the clock running: the program ended");
 
-    // The clock's lead over the wall, read three times 300 ms apart with the
-    // machine quiet (a frame held up by the load is no tenth lost: a tenth
-    // lost stays lost), before and after the loaded stretch.
-    auto lead_ms = [&session, entered]() {
-        std::vector<double> leads;
-        for (int i = 0; i < 3; ++i) {
-            double wall = Ms(Clock::now() - entered);
-            double shown = ShownClockMs(session, wall);
-            if (shown >= 0) leads.push_back(shown - wall);
-            std::this_thread::sleep_for(300ms);
+    // The clock's lead over the wall, with the machine quiet before and
+    // after the loaded stretch (a frame held up by the load is no tenth
+    // lost: a tenth lost stays lost). A screenshot shows a tenth no earlier
+    // than the first of the bench's moments that has it, so that moment less
+    // the wall after the capture bounds the lead from below; the greatest of
+    // 30 bounds, taken anywhere in a tenth, is the lead to within a few ms
+    // (the delay of a frame to the screen, alike before and after), where
+    // one reading could be anywhere in its tenth. Nothing when fewer than 20
+    // screenshots were found among the bench's screens.
+    auto lead_ms = [&session, entered]() -> std::optional<double> {
+        std::vector<double> bounds;
+        for (int i = 0; i < 30; ++i) {
+            const auto shot = session.x_.Capture();
+            const double wall = Ms(Clock::now() - entered);
+            const support::ClockSpan span = support::ShownClockSpanMs(shot, session.At(), kCountingUp, wall);
+            if (span.first_ms >= 0) bounds.push_back(span.first_ms - wall);
+            // Off the tenths' rhythm.
+            std::this_thread::sleep_for(std::chrono::milliseconds(23 + 17 * i % 41));
         }
-        return leads.empty() ? -99999.0 : Percentile(leads, 0.5);
+        if (bounds.size() < 20) return std::nullopt;
+        return *std::max_element(bounds.begin(), bounds.end());
     };
-    const double first_lead = lead_ms();
+    const std::optional<double> first_lead = lead_ms();
     auto loaded_from = Clock::now();
     std::unique_ptr<Load> load = std::make_unique<Load>();
     const size_t loaded_cores = load->Count();
@@ -558,9 +564,9 @@ int main(int argc, char** argv) {
     load.reset();
     const double loaded_seconds = std::chrono::duration<double>(Clock::now() - loaded_from).count();
     std::this_thread::sleep_for(1s);
-    const double last_lead = lead_ms();
-    if (first_lead < -9999 || last_lead < -9999) return CannotMeasure("the clock: its reading was not found on the screen");
-    const double drift_ms = last_lead - first_lead;
+    const std::optional<double> last_lead = lead_ms();
+    if (!first_lead || !last_lead) return CannotMeasure("the clock: its reading was not found on the screen");
+    const double drift_ms = *last_lead - *first_lead;
     // Last, as its presses change the home score, which the clock's screens
     // do not have and which the running clock's keys leave alone.
     std::vector<double> key_to_frame_running = key_to_frame_ms(session, keycode::kShiftLeft);
@@ -589,7 +595,9 @@ int main(int argc, char** argv) {
                        "< 16.7 ms", running_key_worst_ms < 16.7});
     figures.push_back({"clock's gain over the wall, " + std::to_string(static_cast<int>(loaded_seconds)) +
                            " s with " + std::to_string(loaded_cores) + " cores loaded",
-                       drift_ms, "ms", -1, "|x| < 100 ms", std::abs(drift_ms) < 100});
+                       // Half a tenth: a tenth lost or gained is 100 ms, the reading's
+                       // own spread a few tens.
+                       drift_ms, "ms", -1, "|x| < 50 ms", std::abs(drift_ms) < 50});
     PrintFigures(figures);
     session.program_.reset();
     std::printf("\n");

@@ -405,8 +405,10 @@ def bench_memory(options):
             finish(terminal)
         if peak <= 0:
             raise AssertionError("no peak resident memory for the host %s" % label)
-        # Beside it, in the same environment: ALSA by itself.
-        floor = alsa_floor_kib(options, env)
+        # Beside it, in the same environment: ALSA by itself, whose peak
+        # varies by a few hundred KiB from run to run (the pages the kernel
+        # maps around each fault in the shared libraries).
+        floor = statistics.median(alsa_floor_kib(options, env) for _ in range(3))
         ratio = peak / floor
         report("resident memory, peak, %s" % label, "%.2f" % (peak / 1024), "MiB", "<= 2x ALSA alone", ratio <= 2,
                "%.2fx ALSA alone, %.2f MiB more" % (ratio, (peak - floor) / 1024))

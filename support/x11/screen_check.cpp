@@ -175,7 +175,7 @@ std::string WaitForCells(XSession& x, const std::function<Picture()>& where, con
     return Join(differing);
 }
 
-double ShownClockMs(const Screenshot& shot, Picture picture, const std::string& to_enter, double around_ms) {
+ClockSpan ShownClockSpanMs(const Screenshot& shot, Picture picture, const std::string& to_enter, double around_ms) {
     constexpr int kStep = 10;
     const int first_ms = std::max(0, static_cast<int>(around_ms) - 1500);
     auto screens = BenchCellsEvery(to_enter + "wait " + std::to_string(first_ms) + "\n", kStep, 300);
@@ -183,8 +183,14 @@ double ShownClockMs(const Screenshot& shot, Picture picture, const std::string& 
     for (size_t i = 0; i < screens.size(); ++i) {
         if (DifferingCells(shot, picture, screens[i]).empty()) matches.push_back(first_ms + static_cast<int>(i) * kStep);
     }
-    if (matches.empty()) return -1;
-    return (matches.front() + matches.back()) / 2.0;
+    if (matches.empty()) return {};
+    return {static_cast<double>(matches.front()), static_cast<double>(matches.back())};
+}
+
+double ShownClockMs(const Screenshot& shot, Picture picture, const std::string& to_enter, double around_ms) {
+    const ClockSpan span = ShownClockSpanMs(shot, picture, to_enter, around_ms);
+    if (span.first_ms < 0) return -1;
+    return (span.first_ms + span.last_ms) / 2.0;
 }
 
 }  // namespace support

@@ -57,8 +57,14 @@ std::string WaitForCells(XSession& x, const std::function<Picture()>& where, con
 
 // The running game clock a screenshot shows, as the bench's virtual ms after
 // `to_enter` (a script that ends with the key starting the clock) whose
-// screens it matches, the middle of them; searched 10 ms apart from
-// around_ms - 1.5 s to around_ms + 1.5 s. Negative when none matches.
+// screens it matches, the first and the last of them; searched 10 ms apart
+// from around_ms - 1.5 s to around_ms + 1.5 s. Negative when none matches.
+struct ClockSpan {
+    double first_ms = -1;
+    double last_ms = -1;
+};
+ClockSpan ShownClockSpanMs(const Screenshot& shot, Picture picture, const std::string& to_enter, double around_ms);
+// The middle of that span.
 double ShownClockMs(const Screenshot& shot, Picture picture, const std::string& to_enter, double around_ms);
 
 }  // namespace support
