@@ -301,7 +301,7 @@ DosClock::TimeOfDay Machine::TimeOfDay() {
     // before it looks at the shift state again, as the clock's start does;
     // a tick that read handed would let go of the tap before the program's
     // one chance at it.
-    const uint64_t wall_tick = tap_holds_tick_ ? time_.Tick() : CurrentTick();
+    const uint64_t wall_tick = tap_holds_tick_ ? time_.Tick() : polled_tick_;
     tap_holds_tick_ = false;
     return clock_.AtTick(time_.ReadTick(wall_tick));
 }
@@ -411,10 +411,11 @@ void Machine::PollPoint() {
     CountCall();
     time_.Look(CurrentTick());
     PumpInput();
-    const uint64_t tick = CurrentTick();
-    if (time_.Poll(tick, ChangeCount())) {
-        WaitInHost(DosClock::TickStart(tick + 1));
-        time_.NotePoll(CurrentTick(), ChangeCount());
+    polled_tick_ = CurrentTick();
+    if (time_.Poll(polled_tick_, ChangeCount())) {
+        WaitInHost(DosClock::TickStart(polled_tick_ + 1));
+        polled_tick_ = CurrentTick();
+        time_.NotePoll(polled_tick_, ChangeCount());
     }
 }
 

@@ -229,6 +229,9 @@ private:
     // returned too, or returned one with a key: the next time read hands no
     // new tick.
     bool tap_holds_tick_ = false;
+    // The wall's tick as the last poll left it: a time read polls first and
+    // reads its tick from there, with no look at the clock of its own.
+    uint64_t polled_tick_ = 0;
     // Input read after a hold-up, waiting for the missed ticks to be handed.
     // Its shift state starts as the keyboard's when the hold begins.
     Keyboard held_keys_;

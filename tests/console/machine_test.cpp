@@ -35,6 +35,29 @@ TEST(DosClock, TicksFollowTheTimerExactly) {
     }
 }
 
+TEST(DosClock, StaysExactOverRunsOfMonthsAndYears) {
+    // The time of day after n ticks, straight from its definition.
+    __extension__ typedef unsigned __int128 u128;
+    const auto start = std::chrono::hours(7) + std::chrono::nanoseconds(123'456'789);
+    const auto defined_hundredths = [&](uint64_t tick) {
+        const u128 nanos_times_hz = static_cast<u128>(start.count()) * DosClock::kTimerHz +
+                                    static_cast<u128>(tick) * DosClock::kTicksDivisor * 1'000'000'000u;
+        return static_cast<uint32_t>(nanos_times_hz / (u128{10'000'000} * DosClock::kTimerHz) % 8'640'000);
+    };
+    DosClock clock(start);
+    // Tick 71,598,788 (45 days) is where the scaled hundredths leave 64 bits.
+    for (uint64_t tick : {0ull, 1ull, 1'573'040ull, 71'598'787ull, 71'598'788ull, 1ull << 40, 1ull << 50}) {
+        EXPECT_EQ(clock.HundredthsAtTick(tick), defined_hundredths(tick)) << "tick " << tick;
+        EXPECT_EQ(clock.HundredthsAtTick(tick + 1), defined_hundredths(tick + 1)) << "tick " << tick + 1;
+    }
+    for (uint64_t tick : {1ull << 32, 1ull << 36, 167'925'437'830ull}) {  // the last: the latest tick of a 64-bit time
+        const auto begins = DosClock::TickStart(tick);
+        EXPECT_EQ(DosClock::TickAt(begins), tick);
+        EXPECT_EQ(DosClock::TickAt(begins - std::chrono::nanoseconds(1)), tick - 1);
+    }
+    EXPECT_EQ(DosClock::TickAt(std::chrono::nanoseconds(INT64_MAX)), 167'925'437'830ull);
+}
+
 TEST(DosClock, StartsAtTheGivenTimeAndWrapsAtMidnight) {
     using namespace std::chrono;
     DosClock clock(hours(23) + minutes(59) + seconds(59) + milliseconds(990));
