@@ -43,10 +43,12 @@ namespace console {
 class ProgramClock {
 public:
     // Polls in a row with no change and no new tick before the program is
-    // taken for idle. A loop of this program settles within two passes of a
-    // few polls each; the margin keeps a pass's private bookkeeping (a key
-    // taken in one pass and acted on in the next) from ever being cut short.
-    static constexpr int kQuietPollsBeforeIdle = 64;
+    // taken for idle. A loop of this program settles within two passes of
+    // three polls each (six quiet polls at most, over every bench script);
+    // the margin keeps a pass's private bookkeeping (a key taken in one pass
+    // and acted on in the next) from ever being cut short. Every idle wake
+    // at a tick runs these polls again, so the margin is what a wake costs.
+    static constexpr int kQuietPollsBeforeIdle = 16;
 
     explicit ProgramClock(uint64_t wall_tick)
         : seen_tick_(wall_tick), read_tick_(wall_tick), last_look_tick_(wall_tick) {}
