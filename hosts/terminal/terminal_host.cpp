@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -130,6 +131,17 @@ private:
     bool KeyboardHasNews() const { return !keys_.empty() || shift_changed_ || scoring_tap_ != 0; }
     bool CanWrite() const { return !hung_up_ && has_screen_ && pending_out_.empty() && capabilities_.LargeEnough(); }
 
+    // What woke one wait: the input's poll events, the signals' pipe, the
+    // output's room.
+    struct Woken {
+        short input = 0;
+        bool signal = false;
+        bool output = false;
+    };
+    // Watches the input and the signals' pipe with one epoll set, made once.
+    void MakeWaitSet();
+    // One wait until the timeout or an event; -1 and errno as ppoll.
+    int WaitOnce(const timespec& timeout, bool output_waits, Woken& woken);
     void HandleSignals();
     void ReadAvailable();
     void Process(std::vector<TerminalEvent>& events);
@@ -159,6 +171,7 @@ private:
     const termios saved_;
     termios raw_{};
     bool started_ = false;
+    int wait_set_ = -1;  // the epoll set of the idle waits, or -1: ppoll
 
     // Input.
     TerminalInputDecoder decoder_;
@@ -226,6 +239,7 @@ bool TerminalHost::Start(std::string& why_not) {
         return false;
     }
     started_ = true;
+    MakeWaitSet();
 
     capabilities_.truecolor = environment_.truecolor;
     capabilities_.colors256 = environment_.colors256;
@@ -310,6 +324,63 @@ TerminalHost::~TerminalHost() {
         }
     }
     if (own_out_fd_) close(out_fd_);
+    if (wait_set_ >= 0) close(wait_set_);
+}
+
+void TerminalHost::MakeWaitSet() {
+    // Each ppoll of the terminal asks its line discipline for input and
+    // room, going to sleep and again on waking: at 18.2 idle wakes a second
+    // that is much of what a wake costs the kernel beyond the sleep itself.
+    // An epoll set asks only when the terminal says something has come.
+    wait_set_ = epoll_create1(EPOLL_CLOEXEC);
+    if (wait_set_ < 0) return;
+    for (const int fd : {in_fd_, terminal_signals::WakeDescriptor()}) {
+        epoll_event watch{};
+        watch.events = EPOLLIN;
+        watch.data.fd = fd;
+        if (epoll_ctl(wait_set_, EPOLL_CTL_ADD, fd, &watch) != 0) {
+            close(wait_set_);
+            wait_set_ = -1;
+            return;
+        }
+    }
+}
+
+int TerminalHost::WaitOnce(const timespec& timeout, bool output_waits, Woken& woken) {
+    woken = {};
+    // Output waiting for a slow terminal is rare: that wait polls all three.
+    if (wait_set_ >= 0 && !output_waits) {
+        epoll_event events[2];
+        const int ready = epoll_pwait2(wait_set_, events, 2, &timeout, nullptr);
+        if (ready < 0 && errno == ENOSYS) {
+            // A kernel before 5.11: ppoll from now on.
+            close(wait_set_);
+            wait_set_ = -1;
+            return WaitOnce(timeout, output_waits, woken);
+        }
+        for (int i = 0; i < ready; ++i) {
+            if (events[i].data.fd == in_fd_) {
+                woken.input = static_cast<short>(((events[i].events & EPOLLIN) ? POLLIN : 0) |
+                                                 ((events[i].events & EPOLLHUP) ? POLLHUP : 0) |
+                                                 ((events[i].events & EPOLLERR) ? POLLERR : 0));
+            } else {
+                woken.signal = true;
+            }
+        }
+        return ready;
+    }
+    // The output is looked at only while bytes wait for it: a descriptor
+    // of -1 costs the kernel nothing.
+    pollfd descriptors[3] = {
+        {in_fd_, POLLIN, 0},
+        {terminal_signals::WakeDescriptor(), POLLIN, 0},
+        {output_waits ? out_fd_ : -1, POLLOUT, 0},
+    };
+    const int ready = ppoll(descriptors, output_waits ? 3 : 2, &timeout, nullptr);
+    woken.input = descriptors[0].revents;
+    woken.signal = descriptors[1].revents != 0;
+    woken.output = descriptors[2].revents != 0;
+    return ready;
 }
 
 void TerminalHost::WaitForInput(nanoseconds deadline) {
@@ -334,33 +405,25 @@ void TerminalHost::WaitForInput(nanoseconds deadline) {
         if (protocol_ == Protocol::Asking) wake = std::min(wake, asked_at_ + kAnswerTimeout);
         wake = std::min(wake, note_.Until());
 
-        // The output is looked at only while bytes wait for it: a descriptor
-        // of -1 costs the kernel nothing at each of the idle wakes.
         const bool output_waits = !pending_out_.empty() && !hung_up_;
-        pollfd descriptors[3] = {
-            {in_fd_, POLLIN, 0},
-            {terminal_signals::WakeDescriptor(), POLLIN, 0},
-            {output_waits ? out_fd_ : -1, POLLOUT, 0},
-        };
-        timespec timeout = ToTimespec(wake - now);
-        int ready = ppoll(descriptors, output_waits ? 3 : 2, &timeout, nullptr);
-        if (ready < 0) {
+        Woken woken;
+        if (WaitOnce(ToTimespec(wake - now), output_waits, woken) < 0) {
             if (errno == EINTR) continue;
             return;
         }
-        if (descriptors[1].revents) terminal_signals::DrainWake();
-        if (descriptors[0].revents & POLLIN) {
+        if (woken.signal) terminal_signals::DrainWake();
+        if (woken.input & POLLIN) {
             ReadAvailable();
-        } else if (descriptors[0].revents == 0) {
+        } else if (woken.input == 0) {
             // The poll has just found nothing to read: as good as a read, so
             // the polls that follow this wake make no read(2) of their own.
             last_read_ = Now();
-        } else if (descriptors[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        } else if (woken.input & (POLLHUP | POLLERR | POLLNVAL)) {
             // The terminal has gone: as SIGHUP would end it.
             hung_up_ = true;
             throw console::ProgramTermination{128 + SIGHUP};
         }
-        if (descriptors[2].revents) Drain();
+        if (woken.output) Drain();
     }
 }
 

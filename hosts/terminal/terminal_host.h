@@ -19,7 +19,9 @@
 //  - centred in a larger terminal; a clear line in a smaller one; SIGWINCH
 //  - the terminal put back on every way out: the program's end, SIGINT (the
 //    PC's Ctrl-Break), SIGTERM, SIGHUP, a crash; SIGTSTP and SIGCONT
-//  - waits with ppoll to the deadline: an idle program costs no CPU
+//  - waits to the deadline in one epoll set of the input and the signals'
+//    pipe (ppoll while output waits for a slow terminal): an idle program
+//    costs no CPU
 //  - the speaker (hosts/common) through ALSA, its errors kept off the board
 
 #include <memory>
