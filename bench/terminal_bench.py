@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Benchmarks of the terminal host, side by side in one run, each against its
-budget: CPU while idle and while the clock runs (and a DOS-style spin for
-scale), key-to-screen latency through a pty, bytes written while the clock
+budget: CPU while idle and while the clock runs, with the machine as it is
+and with every core loaded by stress-ng, each beside a bare wake at the
+tick in the same seconds (and a DOS-style spin for scale), key-to-screen latency through a pty, bytes written while the clock
 runs for a minute against an ncurses replay of the same screens, start to
 first frame against a minimal ncurses program drawing the same frame,
 resident memory against an empty program playing through ALSA (each in the
@@ -42,7 +43,7 @@ results = []
 def report(name, value, unit, budget=None, ok=None, note=""):
     verdict = "" if ok is None else ("ok" if ok else "OVER BUDGET")
     results.append((name, value, unit, budget or "", verdict, note))
-    print("%-44s %12s %-6s %-16s %-11s %s" % (name, value, unit, budget or "", verdict, note), flush=True)
+    print("%-56s %8s %-4s %-10s %-11s %s" % (name, value, unit, budget or "", verdict, note), flush=True)
 
 
 def machine_load():
@@ -106,13 +107,9 @@ def cpu_seconds(pid):
     return total / 1e9
 
 
-def cpu_share(pid, seconds, terminal=None):
+def cpu_share(pid, seconds):
     before_cpu, before_wall = cpu_seconds(pid), time.monotonic()
-    while time.monotonic() - before_wall < seconds:
-        if terminal:
-            terminal.pump(0.1)
-        else:
-            time.sleep(0.1)
+    time.sleep(seconds)
     return (cpu_seconds(pid) - before_cpu) / (time.monotonic() - before_wall)
 
 
@@ -128,21 +125,43 @@ def finish(terminal):
 
 # --- the benchmarks ----------------------------------------------------------
 
-# A process that wakes at the PC's tick and does nothing else: the floor of
-# an idle wake on this machine, in the same run.
-TICK_WAKE = """
-import select, sys
-while True:
-    select.select([sys.stdin], [], [], 65536 / 1193182)
-"""
-
-
 def load_average():
     with open("/proc/loadavg") as loadavg:
         return loadavg.read().split()[0]
 
 
+class Shares:
+    """CPU shares of several processes over the same stretch of wall time."""
+
+    def __init__(self, pids):
+        self.pids = pids
+        self.cpu = [cpu_seconds(pid) for pid in pids]
+        self.wall = time.monotonic()
+
+    def take(self):
+        wall = time.monotonic() - self.wall
+        return [(cpu_seconds(pid) - before) / wall for pid, before in zip(self.pids, self.cpu)]
+
+
+def percent(share):
+    return "%.3f" % (share * 100)
+
+
+def loaded_with_stress_ng():
+    """Every core busy with stress-ng's CPU stressors, as CI loads the
+    machine, until the returned process is ended."""
+    stress = subprocess.Popen(["stress-ng", "--cpu", str(os.cpu_count() or 1), "--quiet"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(2)  # the stressors started and the load taken up
+    if stress.poll() is not None:
+        raise RuntimeError("stress-ng ended at once (exit %d): the machine cannot be loaded" % stress.returncode)
+    return stress
+
+
 def bench_cpu(options):
+    """The terminal host's CPU idle and with the clock running, on the machine
+    as it is and with every core loaded; in the same seconds as each figure,
+    its anchors: a bare wake at the tick and a wait as the host waits."""
     spin = subprocess.Popen([sys.executable, "-c", "while True: pass"])
     try:
         time.sleep(0.5)
@@ -153,33 +172,55 @@ def bench_cpu(options):
     if spin_share <= 0:
         raise SystemExit("the spin took no CPU time: nothing can be measured")
     report("CPU, a DOS-style spin (for scale)", "%.1f" % (spin_share * 100), "%", note="load %s" % load_average())
-    wake = subprocess.Popen([sys.executable, "-c", TICK_WAKE], stdin=subprocess.PIPE)
-    try:
-        time.sleep(0.5)
-        wake_share = cpu_share(wake.pid, options.cpu_seconds)
-    finally:
-        wake.kill()
-        wake.wait()
-    report("CPU, a bare wake at the tick (anchor)", "%.3f" % (wake_share * 100), "%", note="load %s" % load_average())
 
-    # The default environment as users run it (the machine's own ALSA, the
-    # device closed while the speaker is silent), --mute (no audio at all),
-    # and the forced one (ALSA's null device) beside them.
-    for label, args, env in ((", default", (), DEFAULT), (", default, --mute", ("--mute",), DEFAULT),
-                             (", forced (ALSA null)", (), FORCED)):
-        terminal = start(options.scoreboard, args=args, env=env)
+    # The budget is for a loaded machine: its verdict is on the loaded
+    # figures; the machine as it is is shown beside them, for the ratios.
+    for load, loaded in (("as it is", False), ("every core loaded", True)):
+        stress = loaded_with_stress_ng() if loaded else None
+        anchors = [subprocess.Popen([options.tick_wake_floor, mode]) for mode in ("bare", "terminal")]
         try:
-            to_board(terminal)
-            idle = cpu_share(terminal.pid, options.cpu_seconds, terminal)
-            report("CPU, board idle" + label, "%.3f" % (idle * 100), "%", "<= 0.08 %", idle <= 0.0008,
-                   "%.1fx the bare wake, load %s" % (idle / max(wake_share, 1e-9), load_average()))
-            start_clock_counting_up(terminal)
-            terminal.pump(1.0)
-            running = cpu_share(terminal.pid, options.cpu_seconds, terminal)
-            report("CPU, clock running" + label, "%.3f" % (running * 100), "%", "<= 0.12 %", running <= 0.0012,
-                   "%.1fx the bare wake, load %s" % (running / max(wake_share, 1e-9), load_average()))
+            time.sleep(0.5)
+            if any(anchor.poll() is not None for anchor in anchors):
+                raise RuntimeError("bench_tick_wake_floor ended at once")
+            floors = Shares([anchor.pid for anchor in anchors])
+            # The default environment as users run it (the machine's own
+            # ALSA, the device closed while the speaker is silent), --mute
+            # (no audio at all), and the forced one (ALSA's null device).
+            for label, args, env in ((", default", (), DEFAULT), (", default, --mute", ("--mute",), DEFAULT),
+                                     (", forced (ALSA null)", (), FORCED)):
+                terminal = start(options.scoreboard, args=args, env=env)
+                try:
+                    to_board(terminal)
+                    cpu_figure(options, terminal, anchors, "board idle" + label, load, loaded, 0.0008)
+                    start_clock_counting_up(terminal)
+                    terminal.pump(1.0)
+                    cpu_figure(options, terminal, anchors, "clock running" + label, load, loaded, 0.0012)
+                finally:
+                    finish(terminal)
+            bare, waits = floors.take()
+            report("CPU, a bare wake at the tick, " + load, percent(bare), "%",
+                   note="anchor, over all the figures above it; load %s" % load_average())
+            report("CPU, a wait as the host waits, " + load, percent(waits), "%",
+                   note="%.1fx the bare wake: the poll of a terminal and a pipe" % (waits / max(bare, 1e-9)))
         finally:
-            finish(terminal)
+            for process in anchors + ([stress] if stress else []):
+                process.kill()
+                process.wait()
+
+
+def cpu_figure(options, terminal, anchors, what, load, loaded, aim):
+    """One CPU figure of the host, beside its anchors over the same seconds,
+    with a verdict against the aim on a loaded machine."""
+    shares = Shares([terminal.pid] + [anchor.pid for anchor in anchors])
+    while time.monotonic() - shares.wall < options.cpu_seconds:
+        terminal.pump(0.1)
+    host, bare, waits = shares.take()
+    if bare <= 0:
+        raise RuntimeError("the bare wake took no CPU time: nothing to compare with")
+    note = "%.1fx the bare wake (%s %%), %.1fx the host's wait (%s %%), load %s" % (
+        host / bare, percent(bare), host / max(waits, 1e-9), percent(waits), load_average())
+    report("CPU, %s, %s" % (what, load), percent(host), "%", "<= %.2f %%" % (aim * 100) if loaded else "",
+           host <= aim if loaded else None, note)
 
 
 # A raw-mode program that answers each key at once: the floor that the pty
@@ -622,8 +663,9 @@ def main():
     options.ncurses_replay = os.path.join(options.build, "bench", "bench_ncurses_replay")
     options.ncurses_first_frame = os.path.join(options.build, "bench", "bench_ncurses_first_frame")
     options.alsa_audio_floor = os.path.join(options.build, "bench", "bench_alsa_audio_floor")
+    options.tick_wake_floor = os.path.join(options.build, "bench", "bench_tick_wake_floor")
     pty_terminal.SCOREBOARD = options.scoreboard
-    print("%-44s %12s %-6s %-16s %-11s %s" % ("benchmark", "figure", "unit", "budget", "verdict", "note"))
+    print("%-56s %8s %-4s %-10s %-11s %s" % ("benchmark", "figure", "unit", "budget", "verdict", "note"))
     return run_benches(BENCHES, options.only or list(BENCHES), options)
 
 
