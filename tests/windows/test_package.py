@@ -22,11 +22,20 @@ class FreshPrefix(unittest.TestCase):
         cls.prefix = os.path.join(cls.place, "wine-prefix")
         cls.env = dict(os.environ, WINEPREFIX=cls.prefix)
         cls.env.pop("DISPLAY", None)
-
-    @classmethod
-    def tearDownClass(cls):
-        subprocess.run(["/usr/lib/wine/wineserver", "-k"], env=cls.env, check=False)
-        shutil.rmtree(cls.place, ignore_errors=True)
+        # Also where the set-up below fails part way (cleanups run last first).
+        cls.addClassCleanup(shutil.rmtree, cls.place, ignore_errors=True)
+        cls.addClassCleanup(subprocess.run, ["/usr/lib/wine/wineserver", "-k"], env=cls.env, check=False)
+        # One server kept for the whole class: left to itself the server
+        # leaves 3 s after the last program, and the next program, meeting it
+        # on its way out, can say "wine client error" on its standard error.
+        subprocess.run([WINE_RUN, "--make-prefix"], env=cls.env, check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=240)
+        subprocess.run(["/usr/lib/wine/wineserver", "--persistent"], env=cls.env, check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        # Wine's own services start with the first program and stay with the
+        # server: started here, they hold no test's output open.
+        subprocess.run([WINE_RUN, "cmd.exe", "/c", "exit", "0"], env=cls.env, check=True, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=240)
 
     def wine(self, *args):
         return subprocess.run([WINE_RUN, *args], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
