@@ -416,9 +416,10 @@ def alsa_floor_kib(options, env):
     the host does not control."""
     environment = {name: value for name, value in dict(os.environ, **env).items() if value is not None}
     floor = subprocess.run([options.alsa_audio_floor], env=environment, capture_output=True, text=True, timeout=30)
-    if floor.returncode != 0 or not floor.stdout.split():
-        raise AssertionError("bench_alsa_audio_floor gave no figure (exit %d)" % floor.returncode)
-    return int(floor.stdout.split()[0])
+    figure = floor.stdout.split()
+    if floor.returncode != 0 or not figure or not figure[0].isdigit() or int(figure[0]) <= 0:
+        raise AssertionError("bench_alsa_audio_floor gave no figure (exit %d, %r)" % (floor.returncode, floor.stdout))
+    return int(figure[0])
 
 
 def bench_memory(options):
