@@ -268,11 +268,12 @@ def bench_latency(options):
         echo.send("q")
         echo.close()
         finish(terminal)
-    p99 = percentile(samples, 0.99)
+    p99, floor_p99 = percentile(samples, 0.99), percentile(floor, 0.99)
     report("key to screen, median", "%.2f" % statistics.median(samples), "ms")
-    report("key to screen, p99", "%.2f" % p99, "ms", "< 5 ms", p99 < 5,
-           "%d keys, max %.2f ms" % (len(samples), max(samples)))
-    report("the pty's floor (a raw echo), p99", "%.2f" % percentile(floor, 0.99), "ms",
+    # At the pty's floor: within half as much again as the echo's p99.
+    report("key to screen, p99", "%.2f" % p99, "ms", "<= 1.5x the echo", p99 <= 1.5 * floor_p99,
+           "%.2fx the echo's, %d keys, max %.2f ms" % (p99 / floor_p99, len(samples), max(samples)))
+    report("the pty's floor (a raw echo), p99", "%.2f" % floor_p99, "ms",
            note="median %.2f ms, max %.2f ms" % (statistics.median(floor), max(floor)))
 
 
@@ -313,7 +314,7 @@ def bench_bytes(options):
             finish(terminal)
     report("ncurses replay, %d s of the running clock" % seconds, ncurses_bytes, "bytes", note="%d screens" % len(frames))
     ratio = ours["16 colours"] / ncurses_bytes
-    report("terminal host, 16 colours", ours["16 colours"], "bytes", "< 1.5x ncurses", ratio < 1.5,
+    report("terminal host, 16 colours", ours["16 colours"], "bytes", "<= 0.55x ncurses", ratio <= 0.55,
            "%.2fx ncurses, %.0f bytes a tenth" % (ratio, ours["16 colours"] / (seconds * 10)))
     report("terminal host, 24-bit colour", ours["24-bit colour"], "bytes",
            note="%.2fx ncurses in 16 colours" % (ours["24-bit colour"] / ncurses_bytes))
