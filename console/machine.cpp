@@ -309,18 +309,18 @@ DosClock::TimeOfDay Machine::TimeOfDay() {
 void Machine::NoteKeyboardCheck() { time_.NoteKeyboardCheck(); }
 
 uint8_t Machine::ShiftStatus() {
-    if (auto tap = keyboard_.TakeTap()) tap_ = ShownTap{tap->bits, tap->with_keys};
+    if (auto tap = keyboard_.TakeTap()) tap_ = ShownTap{*tap};
     const bool poll_took_key = key_taken_since_shift_read_;
     key_taken_since_shift_read_ = false;
     tap_holds_tick_ = false;
     const uint8_t flags = keyboard_.ShiftFlags();
-    if (tap_.bits == 0) return flags;
+    if (tap_.tap.bits == 0) return flags;
     // A tap that came with keys goes with the last of them: the program
     // takes them one a poll, and only the loop that takes the last may be
     // the one that scores it, as the names dialog's closing Enter is. Until
     // then the looks show the Shift as it is. One that came alone is shown
     // at once, as a Shift pressed then would be, whatever keys wait.
-    if (!tap_.seen && tap_.with_keys && !keyboard_.Empty()) return flags;
+    if (!tap_.seen && tap_.tap.with_keys && !keyboard_.Empty()) return flags;
     // Let go once the program has had its chance:
     // - a poll that took no key returned it: a loop that scores reads the
     //   time and scores before it polls again, where a dialog's loop polls
@@ -353,7 +353,7 @@ uint8_t Machine::ShiftStatus() {
     }
     if (!poll_took_key) tap_.keyless = true;
     constexpr uint8_t kModifierBits = shift_bit::kRightShift | shift_bit::kLeftShift | shift_bit::kCtrl | shift_bit::kAlt;
-    return static_cast<uint8_t>((flags & ~kModifierBits) | tap_.bits);
+    return static_cast<uint8_t>((flags & ~kModifierBits) | tap_.tap.bits);
 }
 
 void Machine::LetGoOfTap() {
@@ -381,7 +381,7 @@ void Machine::LetGoOfTapInDelay() {
     // tapped there goes unseen, and so does a scoring tap. One that came
     // with a key is that key's company, for the poll that takes it.
     auto tap = keyboard_.TakeTap();
-    if (tap && tap->with_keys) tap_ = ShownTap{tap->bits, true};
+    if (tap && tap->with_keys) tap_ = ShownTap{*tap};
 }
 
 // --- speaker ---
@@ -435,7 +435,7 @@ void Machine::PumpInput() {
             holding_input_ = true;
         }
         held_keys_.StartPump();
-    host_.PumpInput(held_keys_);
+        host_.PumpInput(held_keys_);
         // A key let go in the hold-up is let go at once: scoring for the
         // missed ticks as if it were still held would give points for the
         // stall as surely as a press would.

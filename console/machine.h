@@ -217,8 +217,7 @@ private:
     // or, unseen, when the program waits for a key, as a dialog does, or
     // it came alone in a delay, since neither sees a Shift.
     struct ShownTap {
-        uint8_t bits = 0;       // 0: none
-        bool with_keys = false; // see ScoringTap
+        ScoringTap tap;         // bits 0: none
         bool seen = false;      // a shift status returned it
         bool keyless = false;   // ... in a poll that took no key
         uint64_t seen_tick = 0; // the program's tick when first returned
