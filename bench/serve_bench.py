@@ -166,9 +166,9 @@ class Floor:
     def close(self):
         """Ends it, keeping how its sends went (by the ring, one at a time)."""
         try:
-            self.process.stdin.close()
-            said = re.match(rb"sends: (\d+) by the ring, (\d+) one at a time", self.process.stdout.readline())
-            self.process.wait(10)
+            # Within 10 s, so that a floor stuck at its end is killed, not waited for.
+            out, _ = self.process.communicate(timeout=10)
+            said = re.search(rb"sends: (\d+) by the ring, (\d+) one at a time", out)
             self.sends = (int(said.group(1)), int(said.group(2))) if said else None
         finally:
             if self.process.poll() is None:

@@ -147,20 +147,20 @@ class WindowHostOn16BitDisplay : public WindowHost {
 protected:
     static void SetUpTestSuite() { x_ = new XSession(kScreenWidth, kScreenHeight, XSession::Server::Xvfb, 16); }
 
-    // Starts the scoreboard, and skips the test where its window does not
-    // draw at 16 bits, so that the conversion is never passed untried.
+    // Starts the scoreboard, and fails where its window does not draw at 16
+    // bits: a skip would pass the conversion untried, and Xvfb always makes
+    // such a screen.
     void StartAt16Bits(std::map<std::string, std::string> env = {}) {
-        if (!x_->Ok()) GTEST_SKIP() << "Xvfb makes no screen of 16 bits a pixel here";
+        ASSERT_TRUE(x_->Ok()) << "Xvfb made no screen of 16 bits a pixel";
         Start(std::move(env));
         if (HasFatalFailure()) return;
-        const int depth = x_->DepthOf(window_);
-        if (depth != 16) GTEST_SKIP() << "the window took a visual of " << depth << " bits, not the screen's 16";
+        ASSERT_EQ(x_->DepthOf(window_), 16) << "the window took another visual than the screen's 16 bits";
     }
 };
 
 TEST_F(WindowHostOn16BitDisplay, ShowsTheBoardConvertedAndEachChangeAfterIt) {
     StartAt16Bits();
-    if (IsSkipped() || HasFatalFailure()) return;
+    if (HasFatalFailure()) return;
     WaitForBoard();
     const std::string script = "wait 6000\n" + TapKeys(*x_, {tap::kLeftShift, tap::kRightShift});
     EXPECT_EQ(WaitForCells(BenchCells(script), 2s), "");
@@ -172,7 +172,7 @@ TEST_F(WindowHostOn16BitDisplay, APictureThatFailedToReachTheSurfaceIsDrawnWhole
     StartAt16Bits({{"LD_PRELOAD", SDL_FAILURES_LIBRARY},
                    {"SCOREBOARD_FAIL_SDL", "SDL_UpperBlit:1-1"},
                    {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
-    if (IsSkipped() || HasFatalFailure()) return;
+    if (HasFatalFailure()) return;
     EXPECT_EQ(WaitForCells(BenchCells("wait 1000\n"), 3s), "");
     EXPECT_NE(Said().find("the window cannot be drawn (SDL_UpperBlit failed"), std::string::npos) << Said();
 }

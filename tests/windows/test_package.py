@@ -24,7 +24,8 @@ class FreshPrefix(unittest.TestCase):
         cls.env.pop("DISPLAY", None)
         # Also where the set-up below fails part way (cleanups run last first).
         cls.addClassCleanup(shutil.rmtree, cls.place, ignore_errors=True)
-        cls.addClassCleanup(subprocess.run, ["/usr/lib/wine/wineserver", "-k"], env=cls.env, check=False)
+        cls.addClassCleanup(subprocess.run, ["/usr/lib/wine/wineserver", "--wait"], env=cls.env, check=False)
+        cls.addClassCleanup(subprocess.run, ["/usr/lib/wine/wineserver", "--kill"], env=cls.env, check=False)
         # One server kept for the whole class: left to itself the server
         # leaves 3 s after the last program, and the next program, meeting it
         # on its way out, can say "wine client error" on its standard error.

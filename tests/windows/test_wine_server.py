@@ -62,12 +62,25 @@ class SharedServer(unittest.TestCase):
         return run
 
     def server_there(self):
-        # --wait returns at once where no server is, and waits for one that is.
-        try:
-            subprocess.run([WINESERVER, "--wait"], env=self.env, timeout=2)
-            return False
-        except subprocess.TimeoutExpired:
-            return True
+        # A server of the prefix's at work, found as tools/wine-server finds
+        # it: by its folder, the prefix or the server folder named after the
+        # prefix's device and inode. No timing: a busy machine cannot fool it.
+        prefix = os.path.realpath(self.env["WINEPREFIX"])
+        status = os.stat(prefix)
+        folder = "server-%x-%x" % (status.st_dev, status.st_ino)
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/comm" % entry) as comm:
+                    if not comm.read().startswith("wineserver"):
+                        continue
+                cwd = os.readlink("/proc/%s/cwd" % entry)
+            except OSError:
+                continue  # gone meanwhile, or ended and not yet reaped
+            if cwd == prefix or os.path.basename(cwd) == folder:
+                return True
+        return False
 
     def wine(self, *args, **kwargs):
         return subprocess.Popen([WINE_RUN, *args], env=self.env, stdout=subprocess.DEVNULL,
