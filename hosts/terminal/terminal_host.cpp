@@ -352,8 +352,9 @@ int TerminalHost::WaitOnce(const timespec& timeout, bool output_waits, Woken& wo
     if (wait_set_ >= 0 && !output_waits) {
         epoll_event events[2];
         const int ready = epoll_pwait2(wait_set_, events, 2, &timeout, nullptr);
-        if (ready < 0 && errno == ENOSYS) {
-            // A kernel before 5.11: ppoll from now on.
+        if (ready < 0 && errno != EINTR) {
+            // A kernel before 5.11 (ENOSYS), or a sandbox that refuses the
+            // call: ppoll from now on, rather than a wait that never waits.
             close(wait_set_);
             wait_set_ = -1;
             return WaitOnce(timeout, output_waits, woken);
