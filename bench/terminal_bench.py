@@ -154,6 +154,7 @@ def loaded_with_stress_ng():
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(2)  # the stressors started and the load taken up
     if stress.poll() is not None:
+        stress.wait()
         raise RuntimeError("stress-ng ended at once (exit %d): the machine cannot be loaded" % stress.returncode)
     return stress
 
@@ -161,7 +162,8 @@ def loaded_with_stress_ng():
 def bench_cpu(options):
     """The terminal host's CPU idle and with the clock running, on the machine
     as it is and with every core loaded; in the same seconds as each figure,
-    its anchors: a bare wake at the tick and a wait as the host waits."""
+    its anchors: a bare wake at the tick and a wait as the host waited
+    before its epoll set (ppoll of a terminal and a pipe)."""
     spin = subprocess.Popen([sys.executable, "-c", "while True: pass"])
     try:
         time.sleep(0.5)
@@ -176,9 +178,12 @@ def bench_cpu(options):
     # The budget is for a loaded machine: its verdict is on the loaded
     # figures; the machine as it is is shown beside them, for the ratios.
     for load, loaded in (("as it is", False), ("every core loaded", True)):
-        stress = loaded_with_stress_ng() if loaded else None
-        anchors = [subprocess.Popen([options.tick_wake_floor, mode]) for mode in ("bare", "terminal")]
+        started = []  # ended whatever happens, stress-ng above all
         try:
+            if loaded:
+                started.append(loaded_with_stress_ng())
+            anchors = [subprocess.Popen([options.tick_wake_floor, mode]) for mode in ("bare", "terminal")]
+            started += anchors
             time.sleep(0.5)
             if any(anchor.poll() is not None for anchor in anchors):
                 raise RuntimeError("bench_tick_wake_floor ended at once")
@@ -200,12 +205,18 @@ def bench_cpu(options):
             bare, waits = floors.take()
             report("CPU, a bare wake at the tick, " + load, percent(bare), "%",
                    note="anchor, over all the figures above it; load %s" % load_average())
-            report("CPU, a wait as the host waits, " + load, percent(waits), "%",
-                   note="%.1fx the bare wake: the poll of a terminal and a pipe" % (waits / max(bare, 1e-9)))
+            report("CPU, a ppoll of a terminal and a pipe at the tick, " + load, percent(waits), "%",
+                   note="%.1fx the bare wake: the host's wait before its epoll set" % (waits / max(bare, 1e-9)))
         finally:
-            for process in anchors + ([stress] if stress else []):
-                process.kill()
-                process.wait()
+            # SIGTERM first: stress-ng then ends its stressors before it goes.
+            for process in started:
+                process.terminate()
+            for process in started:
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
 
 
 def cpu_figure(options, terminal, anchors, what, load, loaded, aim):
@@ -217,7 +228,7 @@ def cpu_figure(options, terminal, anchors, what, load, loaded, aim):
     host, bare, waits = shares.take()
     if bare <= 0:
         raise RuntimeError("the bare wake took no CPU time: nothing to compare with")
-    note = "%.1fx the bare wake (%s %%), %.1fx the host's wait (%s %%), load %s" % (
+    note = "%.1fx the bare wake (%s %%), %.1fx the ppoll (%s %%), load %s" % (
         host / bare, percent(bare), host / max(waits, 1e-9), percent(waits), load_average())
     report("CPU, %s, %s" % (what, load), percent(host), "%", "<= %.2f %%" % (aim * 100) if loaded else "",
            host <= aim if loaded else None, note)
