@@ -20,9 +20,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/dos_clock.h"
+
 namespace {
 
-__extension__ typedef __int128 i128;
 constexpr int64_t kNanosPerSecond = 1'000'000'000;
 
 int64_t Monotonic() {
@@ -33,7 +34,7 @@ int64_t Monotonic() {
 
 // The start of tick n after `origin`, as the PC's clock has it.
 int64_t TickStart(int64_t origin, int64_t n) {
-    return origin + static_cast<int64_t>((static_cast<i128>(n) * 65536 * kNanosPerSecond + 1193181) / 1193182);
+    return origin + console::DosClock::TickStart(static_cast<uint64_t>(n)).count();
 }
 
 timespec ToTimespec(int64_t nanos) {

@@ -46,7 +46,7 @@ uint32_t DosClock::HundredthsAtTick(uint64_t tick) const {
     u128 numerator = static_cast<u128>(start_of_day_.count()) * kTimerHz +
                      static_cast<u128>(tick) * kTicksDivisor * kNanosPerSecond;
     const u128 shifted = numerator >> kHundredthShift;
-    // Past 2^64 (a run of years) the exact 128-bit division takes over.
+    // Past 2^64 (about 45 days of one run) the exact 128-bit division takes over.
     if ((shifted >> 64) == 0) {
         return static_cast<uint32_t>(static_cast<uint64_t>(shifted) / kHundredthOddDivisor % kHundredthsPerDay);
     }
