@@ -23,6 +23,10 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(TOP, "support", "python"))
+
+import wine_prefix  # noqa: E402
+
 WINE_RUN = os.path.join(TOP, "tools", "wine-run")
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -31,23 +35,6 @@ def cpu_seconds(pid):
     with open("/proc/%d/stat" % pid) as stat:
         fields = stat.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / TICKS
-
-
-def wineserver_pid(prefix):
-    """The wineserver of the prefix: the one whose working folder is the prefix's server folder."""
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/comm" % entry) as comm:
-                if not comm.read().startswith("wineserver"):
-                    continue
-            with open("/proc/%s/environ" % entry, "rb") as environ:
-                if b"WINEPREFIX=" + prefix.encode() + b"\0" in environ.read():
-                    return int(entry)
-        except OSError:
-            continue
-    return None
 
 
 def start_x():
@@ -79,7 +66,7 @@ def measure(program, args, name, settle, seconds, env, x_server, prefix):
         if not window_shown(env["DISPLAY"], name, 60):
             raise SystemExit("wine_window_bench: %s showed no window" % os.path.basename(program))
         time.sleep(settle)
-        server = wineserver_pid(prefix)
+        server = wine_prefix.server_pid(prefix)
         pids = [process.pid, server, x_server.pid]
         before = [cpu_seconds(pid) if pid else 0 for pid in pids]
         started = time.monotonic()

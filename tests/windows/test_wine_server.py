@@ -7,10 +7,14 @@ import itertools
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+sys.path.insert(0, os.path.join(TOP, "support", "python"))
+
+import wine_prefix  # noqa: E402
 WINE_SERVER = os.path.join(TOP, "tools", "wine-server")
 WINE_RUN = os.path.join(TOP, "tools", "wine-run")
 WINESERVER = "/usr/lib/wine/wineserver"
@@ -62,25 +66,7 @@ class SharedServer(unittest.TestCase):
         return run
 
     def server_there(self):
-        # A server of the prefix's at work, found as tools/wine-server finds
-        # it: by its folder, the prefix or the server folder named after the
-        # prefix's device and inode. No timing: a busy machine cannot fool it.
-        prefix = os.path.realpath(self.env["WINEPREFIX"])
-        status = os.stat(prefix)
-        folder = "server-%x-%x" % (status.st_dev, status.st_ino)
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open("/proc/%s/comm" % entry) as comm:
-                    if not comm.read().startswith("wineserver"):
-                        continue
-                cwd = os.readlink("/proc/%s/cwd" % entry)
-            except OSError:
-                continue  # gone meanwhile, or ended and not yet reaped
-            if cwd == prefix or os.path.basename(cwd) == folder:
-                return True
-        return False
+        return wine_prefix.server_pid(self.env["WINEPREFIX"]) is not None
 
     def wine(self, *args, **kwargs):
         return subprocess.Popen([WINE_RUN, *args], env=self.env, stdout=subprocess.DEVNULL,
